@@ -1,0 +1,34 @@
+# Thin wrapper over CMake. `make run` and `make test` do every set-up step themselves.
+BUILD ?= build
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+# Debian packages the build, the tests and the window need.
+PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
+	libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3-pil xvfb xdotool
+
+.PHONY: all build setup run test install clean
+
+all: build
+
+setup:
+	@./tools/setup.sh $(PACKAGES)
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: setup build
+	cd $(BUILD) && ./tessellon
+
+test: setup build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,100 @@
+// The EGA/VGA card: four 64 KiB bit planes, the BIOS modes the book uses, the display start
+// address, the attribute palette and the DAC, and scan-out of the shown page.
+//
+// Every writer (graphics library, kit, BIOS) addresses the planes with its own idea of the
+// geometry; scan-out follows the BIOS mode actually set, exactly as a real card would.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace pc {
+
+struct ModeInfo {
+  uint8_t bios_mode = 0;
+  bool text = false;
+  int width = 0;            // pixels (text mode: 640 x 400 rendered)
+  int height = 0;
+  int bytes_per_line = 0;   // per plane
+  uint32_t page_bytes = 0;  // distance between display pages
+  int pages = 0;
+};
+
+// The modes the card knows: 0x03, 0x0D, 0x0E, 0x10, 0x12. Null for any other.
+const ModeInfo* find_mode(uint8_t bios_mode);
+
+class VideoCard {
+ public:
+  static constexpr size_t kPlaneBytes = 65536;
+  static constexpr int kTextCols = 80;
+  static constexpr int kTextRows = 25;
+
+  VideoCard();
+
+  // Sets a BIOS mode: clears video memory, shows page 0, loads the standard attribute
+  // palette and the default DAC. False (and nothing changed) for a mode the card lacks.
+  bool set_mode(uint8_t bios_mode);
+  const ModeInfo& mode() const { return *mode_; }
+
+  // Display start address in bytes into each plane (the shown page).
+  void set_start(uint32_t byte_offset);
+  uint32_t start() const { return start_; }
+
+  // Attribute controller: registers 0..15 map pixel values to 6-bit colour numbers;
+  // register 16 is the border (overscan) colour.
+  void set_palette(int reg, uint8_t value);
+  uint8_t palette(int reg) const { return attr_[reg & 31]; }
+
+  // DAC: 256 registers of 6-bit red, green, blue.
+  void set_dac(int reg, uint8_t r, uint8_t g, uint8_t b);
+  std::array<uint8_t, 3> dac(int reg) const { return dac_[reg & 255]; }
+
+  // Plane memory, written by the graphics library and the kit with their own geometry.
+  uint8_t* plane(int p) { return planes_[p & 3].data(); }
+  const uint8_t* plane(int p) const { return planes_[p & 3].data(); }
+
+  // Pixel access in a planar 16-colour layout of `bytes_per_line` bytes a line starting at
+  // `base` (a writer's own geometry; offsets wrap inside the 64 KiB plane).
+  void put_pixel(uint32_t base, int bytes_per_line, int x, int y, uint8_t color);
+  uint8_t get_pixel(uint32_t base, int bytes_per_line, int x, int y) const;
+
+  // Text mode screen: character and attribute per cell, and the cursor.
+  uint16_t* text() { return text_.data(); }
+  const uint16_t* text() const { return text_.data(); }
+  int cursor_col = 0;
+  int cursor_row = 0;
+  void text_put(char c);  // teletype output with scrolling, as the BIOS does it
+
+  // Scan-out of the shown page: colour numbers 0..15, mode().width x mode().height.
+  void scanout_indices(uint8_t* out) const;
+  // RGB (0..255) that each colour number 0..15 shows now: DAC[palette[i]] * 255 / 63.
+  void palette_rgb(uint8_t out[16][3]) const;
+  // Scan-out straight to 0xAARRGGBB pixels (little-endian RGBA in memory order B,G,R,A).
+  void scanout_argb(uint32_t* out) const;
+
+  // Writers that share the card with the display thread take this lock for one operation.
+  std::mutex& lock() const { return lock_; }
+
+ private:
+  const ModeInfo* mode_;
+  uint32_t start_ = 0;
+  std::array<std::array<uint8_t, kPlaneBytes>, 4> planes_{};
+  std::array<uint8_t, 32> attr_{};
+  std::array<std::array<uint8_t, 3>, 256> dac_{};
+  std::array<uint16_t, kTextCols * kTextRows> text_{};
+  mutable std::mutex lock_;
+};
+
+// The standard attribute palette of the 16-colour modes and the EGA colour of a 6-bit
+// colour number in 6-bit DAC levels.
+extern const uint8_t kStandardPalette[16];
+std::array<uint8_t, 3> ega_color_levels(uint8_t ega);
+
+// The 8x16 console glyphs for text mode, built from the system's console font.
+extern const uint8_t kFont8x16[256][16];
+// The 8x8 glyphs of the graphics library's bitmap font.
+extern const uint8_t kFont8x8[256][8];
+
+}  // namespace pc
