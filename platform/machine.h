@@ -113,6 +113,13 @@ class Machine {
   // keys and quit requests posted by other threads.
   void service();
 
+  // Card changes that the trace records ("mode", "palette", "dac", "page"). Every writer
+  // (graphics library, kit, BIOS) goes through these rather than VideoCard directly.
+  bool set_mode(uint8_t bios_mode);
+  void set_palette(int reg, uint8_t value);
+  void set_dac(int reg, uint8_t r, uint8_t g, uint8_t b);
+  void set_display_start(uint32_t byte_offset);  // traced as "page N" of the mode
+
   // A key typed on the keyboard (from a script or a back end): into the buffer, traced.
   bool type_key(uint16_t word);
 
