@@ -6,6 +6,7 @@
 // card under VideoCard::lock().
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -54,6 +55,7 @@ class Speaker {
 
  private:
   uint16_t divisor_ = 0;
+  uint8_t low_byte_ = 0;  // first half of a divisor still waiting for its high byte
   bool low_byte_next_ = true;
   uint8_t control_ = 0;
   uint8_t port61_ = 0;
@@ -120,6 +122,15 @@ class Machine {
   void set_dac(int reg, uint8_t r, uint8_t g, uint8_t b);
   void set_display_start(uint32_t byte_offset);  // traced as "page N" of the mode
 
+  // Speaker ports 0x42, 0x43 and 0x61: reports every audible change, stamped.
+  void speaker_port(unsigned port, uint8_t value);
+  // The emulated time an event happens at: a running tick handler's own tick, else now.
+  uint64_t event_cycles();
+
+  // Back to the state at power-on (card in text mode, empty buffer, no handlers, clock
+  // adjustments dropped); the back end and trace file stay attached.
+  void reset();
+
   // A key typed on the keyboard (from a script or a back end): into the buffer, traced.
   bool type_key(uint16_t word);
 
@@ -144,6 +155,8 @@ class Machine {
   uint64_t start_cycles_of_day_ = 12ull * 3600 * kTimerHz;
   int64_t tick_adjust_ = 0;
   uint64_t ticks_delivered_ = 0;
+  uint64_t next_tick_cycles_ = kCyclesPerTick;  // the next boundary service() waits for
+  uint64_t interrupt_cycles_ = 0;              // the tick a running handler belongs to
   bool in_interrupt_ = false;
   bool interrupts_enabled_ = true;
   Handler vectors_[256] = {};
@@ -151,6 +164,7 @@ class Machine {
   std::mutex inbox_lock_;
   std::vector<uint16_t> inbox_;
   bool quit_ = false;
+  std::atomic<bool> posted_{false};  // a key or quit waits in the inbox
 };
 
 // The one machine of the process.
