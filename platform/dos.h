@@ -7,6 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+
+// The host's RAND_MAX macro would hide the runtime's constant below; <cstdlib> is taken in
+// first so that a later include cannot bring the macro back.
+#undef RAND_MAX
 
 namespace dos {
 

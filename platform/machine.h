@@ -98,6 +98,8 @@ class Machine {
   VideoCard video;
   Keyboard keyboard;
   Speaker speaker;
+  // Scan code of an extended key that getch returned 0 for and hands out next; -1: none.
+  int getch_pending = -1;
 
   void attach(Backend* backend) { backend_ = backend; }
   Backend& backend() { return *backend_; }
