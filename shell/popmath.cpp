@@ -1,0 +1,73 @@
+// The picture display: one picture of the library shown on the screen the caller opened,
+// with everything opened for it closed again before returning.
+#include "shell/popmath.h"
+
+#include "shell/program.h"
+
+namespace tess {
+
+using gx::GXCLOSELIB;
+using gx::GXCREATEVIRTUAL;
+using gx::GXGETTIME;
+using gx::GXKEYCHECK;
+using gx::GXOPENLIB;
+using gx::GXSETBUFFER;
+using gx::GXSETDISPLAY;
+using gx::GXSETRANDOM;
+using gx::GXVIRTUALDISPLAY;
+using gx::PCXFREEIMAGE;
+using gx::PCXGETLIBHEADER;
+using gx::PCXLIBVIRTUAL;
+
+const char* libname = "iter.gxl";
+gx::GXLIB Lib{};
+gx::GXHEADER logox{};
+gx::PCXHEADER header1{};
+unsigned char buffer[24576] = {};
+int16_t pcxtype = 0;
+
+void closepop() {
+  GXCLOSELIB(&Lib);
+  PCXFREEIMAGE(&logox);
+}
+
+void popmath(const char* logonam, int16_t itype, int16_t xloc, int16_t yloc, int16_t ilibe) {
+  char libs[10] = {};
+  int16_t gxType2 = 7;
+  if (ilibe == 2) gxType2 = 5;
+  pcxtype = gxType2;
+
+  for (int i = 0; i < 9 && libname[i] != '\0'; i++) libs[i] = libname[i];
+  int16_t retcode = GXOPENLIB(1, libs, &Lib, nullptr, 0);
+  const bool opened = retcode == 0;
+  GXKEYCHECK(1);
+  GXSETBUFFER(buffer, 24576);
+  GXSETDISPLAY(gxType2);
+  // A descriptor whose opening failed must not be used, not even to close it: nothing can
+  // be shown, so the call ends here with the kit's settings made as usual.
+  if (!opened) return;
+
+  PCXGETLIBHEADER(&Lib, logonam, &header1);
+  int16_t width = static_cast<int16_t>(header1.x2 - header1.x1 + 1);
+  int16_t depth = static_cast<int16_t>(header1.y2 - header1.y1 + 1);
+  retcode = GXCREATEVIRTUAL(0, &logox, gxType2, width, depth);
+  if (retcode != 0) {
+    // No virtual picture to decode into, show or release.
+    GXCLOSELIB(&Lib);
+    return;
+  }
+  retcode = PCXLIBVIRTUAL(&Lib, logonam, &logox, 0, 0);
+  if (retcode != 0) {
+    closepop();
+    return;
+  }
+  GXSETRANDOM(static_cast<uint16_t>(GXGETTIME() & 0xFFFF));
+
+  // The opening mode (itype 1) will bring the tune and the Weave effect; until then it
+  // shows the picture as the plain mode does.
+  (void)itype;
+  GXVIRTUALDISPLAY(&logox, 0, 0, xloc, yloc, xloc + width, yloc + depth, 0);
+  closepop();
+}
+
+}  // namespace tess
