@@ -28,7 +28,8 @@ class SpeakerSynth {
   double volume_;
   uint64_t rendered_ = 0;
   std::deque<SpeakerChange> pending_;
-  double freq_ = 0;
+  double freq_ = 0;  // the oscillator's tone; kept while ramping out after a stop
+  bool on_ = false;  // the speaker sounds (the level ramps towards 1)
   double phase_ = 0;
   double level_ = 0;  // ramps between 0 and 1 on start and stop
   double dc_x_ = 0;
