@@ -150,12 +150,18 @@ void VideoCard::text_put(char c) {
   }
 }
 
-// Visits every 8-pixel group of the shown page as eight colour numbers, one a byte,
-// leftmost pixel lowest.
+namespace {
+
+// Eight colour numbers of the plane bytes at one offset, one a byte, leftmost pixel lowest.
+inline uint64_t combine(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+  return kSpread.v[b0] | (kSpread.v[b1] << 1) | (kSpread.v[b2] << 2) | (kSpread.v[b3] << 3);
+}
+
+// Visits every 8-pixel group of the shown page, line by line.
 template <typename Sink>
-static void scan_groups(const ModeInfo& m, uint32_t start,
-                        const std::array<std::array<uint8_t, VideoCard::kPlaneBytes>, 4>& planes,
-                        const uint16_t* text, Sink&& sink) {
+void scan_groups(const ModeInfo& m, uint32_t start,
+                 const std::array<std::array<uint8_t, VideoCard::kPlaneBytes>, 4>& planes,
+                 const uint16_t* text, Sink&& sink) {
   if (m.text) {
     for (int y = 0; y < m.height; ++y) {
       const int row = y / 16;
@@ -176,25 +182,34 @@ static void scan_groups(const ModeInfo& m, uint32_t start,
   const uint8_t* p1 = planes[1].data();
   const uint8_t* p2 = planes[2].data();
   const uint8_t* p3 = planes[3].data();
-  const uint32_t mask = VideoCard::kPlaneBytes - 1;
+  constexpr uint32_t kMask = VideoCard::kPlaneBytes - 1;
+  const uint32_t bpl = static_cast<uint32_t>(m.bytes_per_line);
   for (int y = 0; y < m.height; ++y) {
-    const uint32_t line =
-        start + static_cast<uint32_t>(y) * static_cast<uint32_t>(m.bytes_per_line);
-    for (int bx = 0; bx < m.bytes_per_line; ++bx) {
-      const uint32_t off = (line + static_cast<uint32_t>(bx)) & mask;
-      sink(y, bx,
-           kSpread.v[p0[off]] | (kSpread.v[p1[off]] << 1) | (kSpread.v[p2[off]] << 2) |
-               (kSpread.v[p3[off]] << 3));
+    const uint32_t line = (start + static_cast<uint32_t>(y) * bpl) & kMask;
+    if (line + bpl <= VideoCard::kPlaneBytes) {
+      const uint8_t* a = p0 + line;
+      const uint8_t* b = p1 + line;
+      const uint8_t* c = p2 + line;
+      const uint8_t* d = p3 + line;
+      for (uint32_t bx = 0; bx < bpl; ++bx)
+        sink(y, static_cast<int>(bx), combine(a[bx], b[bx], c[bx], d[bx]));
+    } else {
+      // A line that runs past the end of video memory continues at its start.
+      for (uint32_t bx = 0; bx < bpl; ++bx) {
+        const uint32_t off = (line + bx) & kMask;
+        sink(y, static_cast<int>(bx), combine(p0[off], p1[off], p2[off], p3[off]));
+      }
     }
   }
 }
 
+}  // namespace
+
 void VideoCard::scanout_indices(uint8_t* out) const {
-  const int w = mode_->width;
+  const size_t w = static_cast<size_t>(mode_->width);
   scan_groups(*mode_, start_, planes_, text_.data(), [out, w](int y, int group, uint64_t px) {
     // Little-endian byte order puts the leftmost pixel first.
-    uint8_t* dst = out + static_cast<size_t>(y) * w + group * 8;
-    for (int k = 0; k < 8; ++k) dst[k] = static_cast<uint8_t>(px >> (8 * k));
+    std::memcpy(out + static_cast<size_t>(y) * w + static_cast<size_t>(group) * 8, &px, 8);
   });
 }
 
@@ -212,19 +227,17 @@ void VideoCard::scanout_argb(uint32_t* out) const {
   for (int i = 0; i < 16; ++i) {
     argb[i] = 0xFF000000u | (uint32_t{rgb[i][0]} << 16) | (uint32_t{rgb[i][1]} << 8) | rgb[i][2];
   }
-  const int w = mode_->width;
-  scan_groups(*mode_, start_, planes_, text_.data(),
-              [out, w, &argb](int y, int group, uint64_t px) {
-                uint32_t* dst = out + static_cast<size_t>(y) * w + group * 8;
-                dst[0] = argb[px & 15];
-                dst[1] = argb[(px >> 8) & 15];
-                dst[2] = argb[(px >> 16) & 15];
-                dst[3] = argb[(px >> 24) & 15];
-                dst[4] = argb[(px >> 32) & 15];
-                dst[5] = argb[(px >> 40) & 15];
-                dst[6] = argb[(px >> 48) & 15];
-                dst[7] = argb[(px >> 56) & 15];
-              });
+  // Two neighbouring pixels at a time: the left one's colour number in the low nibble.
+  uint64_t pair[256];
+  for (int i = 0; i < 256; ++i) pair[i] = argb[i & 15] | (uint64_t{argb[i >> 4]} << 32);
+  const size_t w = static_cast<size_t>(mode_->width);
+  scan_groups(
+      *mode_, start_, planes_, text_.data(), [out, w, &pair](int y, int group, uint64_t px) {
+        const uint64_t nibbles = px | (px >> 4);  // even bytes now hold a pixel pair each
+        uint64_t quad[4] = {pair[nibbles & 0xFF], pair[(nibbles >> 16) & 0xFF],
+                            pair[(nibbles >> 32) & 0xFF], pair[(nibbles >> 48) & 0xFF]};
+        std::memcpy(out + static_cast<size_t>(y) * w + static_cast<size_t>(group) * 8, quad, 32);
+      });
 }
 
 }  // namespace pc
