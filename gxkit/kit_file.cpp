@@ -1,0 +1,127 @@
+#include "gxkit/kit_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "gxkit/gxkit.h"
+
+namespace gx {
+
+namespace {
+
+struct MemoryFile {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+struct Slot {
+  bool used = false;
+  std::FILE* host = nullptr;
+  MemoryFile memory;
+  long long length = 0;
+};
+
+// DOS hands out handles from 5 on; the kit never holds more than a few files at once.
+constexpr uint16_t kFirstHandle = 5;
+constexpr int kSlots = 16;
+Slot g_slots[kSlots];
+
+std::map<std::string, MemoryFile>& memory_files() {
+  static std::map<std::string, MemoryFile> files;
+  return files;
+}
+
+Slot* slot(uint16_t handle) {
+  if (handle < kFirstHandle || handle >= kFirstHandle + kSlots) return nullptr;
+  Slot& s = g_slots[handle - kFirstHandle];
+  return s.used ? &s : nullptr;
+}
+
+}  // namespace
+
+void set_memory_file(const char* name, const uint8_t* data, size_t size) {
+  if (name == nullptr) return;
+  if (data == nullptr) {
+    memory_files().erase(name);
+  } else {
+    memory_files()[name] = MemoryFile{data, size};
+  }
+}
+
+namespace file {
+
+uint16_t open_read(const char* name) {
+  if (name == nullptr || name[0] == 0) return kNoHandle;
+  int free_slot = -1;
+  for (int i = 0; i < kSlots; ++i) {
+    if (!g_slots[i].used) {
+      free_slot = i;
+      break;
+    }
+  }
+  if (free_slot < 0) return kNoHandle;
+  Slot s;
+  auto it = memory_files().find(name);
+  if (it != memory_files().end()) {
+    s.memory = it->second;
+    s.length = static_cast<long long>(it->second.size);
+  } else {
+    s.host = std::fopen(name, "rb");
+    if (s.host == nullptr) return kNoHandle;
+    if (std::fseek(s.host, 0, SEEK_END) != 0) {
+      std::fclose(s.host);
+      return kNoHandle;
+    }
+    s.length = std::ftell(s.host);
+    if (s.length < 0) {
+      std::fclose(s.host);
+      return kNoHandle;
+    }
+  }
+  s.used = true;
+  g_slots[free_slot] = s;
+  return static_cast<uint16_t>(kFirstHandle + free_slot);
+}
+
+bool close(uint16_t handle) {
+  Slot* s = slot(handle);
+  if (s == nullptr) return false;
+  bool ok = true;
+  if (s->host != nullptr) ok = std::fclose(s->host) == 0;
+  *s = Slot{};
+  return ok;
+}
+
+bool valid(uint16_t handle) {
+  return slot(handle) != nullptr;
+}
+
+long read_at(uint16_t handle, uint64_t pos, void* buffer, size_t bytes) {
+  Slot* s = slot(handle);
+  if (s == nullptr) return -1;
+  const uint64_t length = static_cast<uint64_t>(s->length);
+  if (pos >= length || bytes == 0) return 0;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, length - pos));
+  if (s->host == nullptr) {
+    std::memcpy(buffer, s->memory.data + pos, n);
+    return static_cast<long>(n);
+  }
+  if (std::fseek(s->host, static_cast<long>(pos), SEEK_SET) != 0) return -1;
+  const size_t got = std::fread(buffer, 1, n, s->host);
+  if (got < n && std::ferror(s->host)) {
+    std::clearerr(s->host);
+    return -1;
+  }
+  return static_cast<long>(got);
+}
+
+long long size(uint16_t handle) {
+  Slot* s = slot(handle);
+  return s == nullptr ? -1 : s->length;
+}
+
+}  // namespace file
+}  // namespace gx

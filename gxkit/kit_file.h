@@ -1,0 +1,21 @@
+// The kit's file layer: DOS-style small handles over host files, or over bytes held in
+// memory for fuzzing and tests. Reads never go past what the file holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gx::file {
+
+constexpr uint16_t kNoHandle = 0xFFFF;
+
+// A handle, or kNoHandle when the file cannot be opened for reading.
+uint16_t open_read(const char* name);
+bool close(uint16_t handle);
+bool valid(uint16_t handle);
+// Bytes read at `pos` (fewer at the end of the file), or -1 for a bad handle.
+long read_at(uint16_t handle, uint64_t pos, void* buffer, size_t bytes);
+// The file's length, or -1 for a bad handle.
+long long size(uint16_t handle);
+
+}  // namespace gx::file

@@ -1,0 +1,80 @@
+// What the kit's modules share: bit-span copies, the check that a GXHEADER describes pixel
+// memory the kit really made, and the library's entry reader.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "gxkit/gxkit.h"
+
+namespace gx::detail {
+
+// `count` bits (at most 8) starting at bit `bit` of `src`, most significant bit first,
+// left-aligned; never touches a byte the span does not reach.
+inline uint8_t get_bits(const uint8_t* src, uint32_t bit, uint32_t count) {
+  const uint32_t i = bit >> 3;
+  const uint32_t r = bit & 7;
+  uint32_t v = static_cast<uint32_t>(src[i]) << r;
+  if (r + count > 8) v |= src[i + 1] >> (8 - r);
+  return static_cast<uint8_t>(v);
+}
+
+// Copies `count` bits from bit `src_bit` of `src` to bit `dst_bit` of `dst` (spans must not
+// overlap); bits of `dst` outside the span keep their values.
+inline void copy_bits(const uint8_t* src, uint32_t src_bit, uint8_t* dst, uint32_t dst_bit,
+                      uint32_t count) {
+  if (count == 0) return;
+  uint8_t* d = dst + (dst_bit >> 3);
+  const uint32_t dr = dst_bit & 7;
+  if (dr != 0) {
+    const uint32_t n = count < 8 - dr ? count : 8 - dr;
+    const uint8_t mask = static_cast<uint8_t>((0xFFu >> dr) & ~(0xFFu >> (dr + n)));
+    const uint8_t v = static_cast<uint8_t>(get_bits(src, src_bit, n) >> dr);
+    *d = static_cast<uint8_t>((*d & ~mask) | (v & mask));
+    ++d;
+    src_bit += n;
+    count -= n;
+  }
+  if ((src_bit & 7) == 0) {
+    const uint32_t whole = count >> 3;
+    std::memcpy(d, src + (src_bit >> 3), whole);
+    d += whole;
+    src_bit += whole << 3;
+    count &= 7;
+  } else {
+    while (count >= 8) {
+      *d++ = get_bits(src, src_bit, 8);
+      src_bit += 8;
+      count -= 8;
+    }
+  }
+  if (count != 0) {
+    const uint8_t mask = static_cast<uint8_t>(~(0xFFu >> count));
+    const uint8_t v = get_bits(src, src_bit, count);
+    *d = static_cast<uint8_t>((*d & ~mask) | (v & mask));
+  }
+}
+
+// Sets `count` bits from bit `dst_bit` of `dst` to 0.
+inline void clear_bits(uint8_t* dst, uint32_t dst_bit, uint32_t count) {
+  while (count != 0 && (dst_bit & 7) != 0) {
+    dst[dst_bit >> 3] &= static_cast<uint8_t>(~(0x80u >> (dst_bit & 7)));
+    ++dst_bit;
+    --count;
+  }
+  std::memset(dst + (dst_bit >> 3), 0, count >> 3);
+  dst_bit += count & ~7u;
+  count &= 7;
+  if (count != 0) dst[dst_bit >> 3] &= static_cast<uint8_t>(0xFFu >> count);
+}
+
+// gxSUCCESS when `vh` carries the mark and describes pixel memory the kit made and that
+// holds its rows; gxERR_NOTVIRTUAL otherwise (also for a header changed behind the kit).
+int16_t check_virtual(const GXHEADER* vh);
+
+// Plane line `plane` of row `row` of a checked virtual picture.
+inline uint8_t* plane_line(const GXHEADER& vh, int row, int plane) {
+  return vh.vptr + (static_cast<size_t>(row) * vh.nplanes + plane) * vh.bplin;
+}
+
+}  // namespace gx::detail

@@ -1,0 +1,203 @@
+// The screen side of the kit: the selected display type, mode and page changes, copies of
+// virtual pictures and of page blocks to the card, and the palette load.
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "gxkit/gxkit.h"
+#include "gxkit/kit_internal.h"
+#include "platform/machine.h"
+
+namespace gx {
+
+namespace {
+
+constexpr uint8_t kTextMode = 0x03;
+constexpr uint32_t kPlaneBytes = pc::VideoCard::kPlaneBytes;
+
+int16_t g_display = -1;
+int16_t g_page = 0;
+
+// The selected type, when the card is in its mode and its pixels are planar bits.
+int16_t usable_type(const DisplayType** out) {
+  const DisplayType* t = display_type(g_display);
+  if (t == nullptr) return gxERR_RANGE;
+  if (t->bios_mode < 0 || pc::machine().video.mode().bios_mode != t->bios_mode) {
+    return gxERR_MODE;
+  }
+  *out = t;
+  return gxSUCCESS;
+}
+
+bool page_ok(const DisplayType& t, int16_t page) {
+  return page >= 0 && page < t.pages;
+}
+
+// A line of the screen inside its plane, or null when a layout would put it past the
+// plane's 64 KiB.
+uint8_t* screen_line(int plane, const DisplayType& t, int16_t page, uint32_t y) {
+  const uint32_t offset = static_cast<uint32_t>(page) * t.page_bytes + y * t.bytes_per_line;
+  if (offset + static_cast<uint32_t>(t.bytes_per_line) > kPlaneBytes) return nullptr;
+  return pc::machine().video.plane(plane) + offset;
+}
+
+void drew(uint32_t pixels) {
+  pc::Machine& m = pc::machine();
+  if (m.has_backend()) m.backend().drew(pixels);
+}
+
+}  // namespace
+
+int16_t GXSETDISPLAY(int16_t t) {
+  if (display_type(t) == nullptr) return gxERR_TYPE;
+  g_display = t;
+  return gxSUCCESS;
+}
+
+int16_t GXGETDISPLAY() {
+  return g_display;
+}
+
+int16_t GXGETPAGE() {
+  return g_page;
+}
+
+int16_t GXSETMODE(int16_t on) {
+  pc::Machine& m = pc::machine();
+  m.service();
+  if (on == 0) {
+    g_page = 0;
+    return m.set_mode(kTextMode) ? gxSUCCESS : gxERR_MODE;
+  }
+  if (on != 1) return gxERR_MODE;
+  const DisplayType* t = display_type(g_display);
+  if (t == nullptr) return gxERR_RANGE;
+  if (t->bios_mode < 0) return gxERR_MODE;
+  g_page = 0;
+  if (m.video.mode().bios_mode == t->bios_mode) return gxSUCCESS;
+  return m.set_mode(static_cast<uint8_t>(t->bios_mode)) ? gxSUCCESS : gxERR_MODE;
+}
+
+int16_t GXSETPAGE(int16_t page) {
+  pc::Machine& m = pc::machine();
+  m.service();
+  const DisplayType* t = display_type(g_display);
+  if (t == nullptr) return gxERR_RANGE;
+  if (!page_ok(*t, page)) return gxERR_PAGE;
+  const DisplayType* shown = nullptr;
+  const int16_t r = usable_type(&shown);
+  if (r < 0) return r;
+  m.set_display_start(static_cast<uint32_t>(page) * t->page_bytes);
+  g_page = page;
+  return gxSUCCESS;
+}
+
+int16_t GXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16_t y1, int16_t x2,
+                         int16_t y2, int16_t page) {
+  pc::Machine& m = pc::machine();
+  m.service();
+  const DisplayType* t = nullptr;
+  if (display_type(g_display) == nullptr) return gxERR_RANGE;
+  if (detail::check_virtual(vh) < 0) return gxERR_NOTVIRTUAL;
+  int16_t r = usable_type(&t);
+  if (r < 0) return r;
+  if (vh->bitpx != t->bitpx || t->bitpx != 1) return gxERR_TYPE;
+  if (!page_ok(*t, page)) return gxERR_PAGE;
+  const uint32_t sx1 = static_cast<uint16_t>(x1), sy1 = static_cast<uint16_t>(y1);
+  const uint32_t width = static_cast<uint32_t>(t->width);
+  const uint32_t height = static_cast<uint32_t>(t->height);
+  if (sx1 >= width || sy1 >= height) return gxERR_POSITION;
+  const uint32_t sx2 = std::min<uint32_t>(static_cast<uint16_t>(x2), width - 1);
+  const uint32_t sy2 = std::min<uint32_t>(static_cast<uint16_t>(y2), height - 1);
+  const uint32_t px = static_cast<uint16_t>(vx), py = static_cast<uint16_t>(vy);
+  if (sx2 < sx1 || sy2 < sy1 || px > vh->x2 || py > vh->y2) return gxSUCCESS;
+  const uint32_t w = std::min(sx2 - sx1 + 1, vh->x2 - px + 1);
+  const uint32_t h = std::min(sy2 - sy1 + 1, vh->y2 - py + 1);
+  {
+    std::lock_guard<std::mutex> hold(m.video.lock());
+    for (uint32_t row = 0; row < h; ++row) {
+      for (int p = 0; p < t->nplanes; ++p) {
+        uint8_t* line = screen_line(p, *t, page, sy1 + row);
+        if (line == nullptr) continue;
+        if (p < vh->nplanes) {
+          detail::copy_bits(detail::plane_line(*vh, static_cast<int>(py + row), p), px, line, sx1,
+                            w);
+        } else {
+          detail::clear_bits(line, sx1, w);  // a picture of fewer planes shows its own values
+        }
+      }
+    }
+  }
+  drew(w * h);
+  return gxSUCCESS;
+}
+
+int16_t GXDISPLAYDISPLAY(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t src_page,
+                         int16_t x, int16_t y, int16_t dst_page) {
+  pc::Machine& m = pc::machine();
+  m.service();
+  const DisplayType* t = nullptr;
+  int16_t r = usable_type(&t);
+  if (r < 0) return r;
+  if (t->bitpx != 1) return gxERR_TYPE;
+  if (!page_ok(*t, src_page) || !page_ok(*t, dst_page)) return gxERR_PAGE;
+  const uint32_t width = static_cast<uint32_t>(t->width);
+  const uint32_t height = static_cast<uint32_t>(t->height);
+  const uint32_t sx1 = static_cast<uint16_t>(x1), sy1 = static_cast<uint16_t>(y1);
+  const uint32_t dx = static_cast<uint16_t>(x), dy = static_cast<uint16_t>(y);
+  if (sx1 >= width || sy1 >= height || dx >= width || dy >= height) return gxERR_POSITION;
+  const uint32_t sx2 = std::min<uint32_t>(static_cast<uint16_t>(x2), width - 1);
+  const uint32_t sy2 = std::min<uint32_t>(static_cast<uint16_t>(y2), height - 1);
+  if (sx2 < sx1 || sy2 < sy1) return gxSUCCESS;
+  const uint32_t w = std::min(sx2 - sx1 + 1, width - dx);
+  const uint32_t h = std::min(sy2 - sy1 + 1, height - dy);
+  // Blocks of one page may overlap: each line goes through a copy of its own, and a block
+  // that moves down is copied from the bottom.
+  std::vector<uint8_t> line_copy(static_cast<size_t>(t->bytes_per_line) + 1);
+  const bool upward = src_page == dst_page && dy > sy1;
+  {
+    std::lock_guard<std::mutex> hold(m.video.lock());
+    for (uint32_t i = 0; i < h; ++i) {
+      const uint32_t row = upward ? h - 1 - i : i;
+      for (int p = 0; p < t->nplanes; ++p) {
+        const uint8_t* from = screen_line(p, *t, src_page, sy1 + row);
+        uint8_t* to = screen_line(p, *t, dst_page, dy + row);
+        if (from == nullptr || to == nullptr) continue;
+        detail::copy_bits(from, sx1, line_copy.data(), 0, w);
+        detail::copy_bits(line_copy.data(), 0, to, dx, w);
+      }
+    }
+  }
+  drew(w * h);
+  return gxSUCCESS;
+}
+
+int16_t GXSETDISPLAYPALETTE(const uint8_t* palette) {
+  pc::Machine& m = pc::machine();
+  m.service();
+  const DisplayType* t = display_type(g_display);
+  if (t == nullptr) return gxERR_RANGE;
+  if (palette == nullptr) return gxERR_PALETTE;
+  switch (t->ptype) {
+    case 3:
+      for (int i = 0; i < 17; ++i) m.set_palette(i, palette[i] & 0x3F);
+      return gxSUCCESS;
+    case 4:
+      // The 16 colours go into the DAC registers the attribute palette points at, so the
+      // attribute registers themselves stay as they are.
+      for (int i = 0; i < 16; ++i) {
+        m.set_dac(m.video.palette(i), palette[3 * i] & 0x3F, palette[3 * i + 1] & 0x3F,
+                  palette[3 * i + 2] & 0x3F);
+      }
+      return gxSUCCESS;
+    case 5:
+      for (int i = 0; i < 256; ++i) {
+        m.set_dac(i, palette[3 * i] & 0x3F, palette[3 * i + 1] & 0x3F, palette[3 * i + 2] & 0x3F);
+      }
+      return gxSUCCESS;
+    default:
+      return gxSUCCESS;  // the CGA and monochrome types have no palette on this card
+  }
+}
+
+}  // namespace gx
