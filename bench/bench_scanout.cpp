@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/video_card.h"
 
 namespace {
@@ -49,5 +50,25 @@ void BM_ScanoutIndices(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScanoutIndices)->Unit(benchmark::kMicrosecond);
+
+// Not scan-out, but paid as often: the machine's service at every platform call, in the
+// common case of nothing posted and no tick due.
+class StillClock : public pc::Backend {
+ public:
+  uint64_t now() override { return 1000; }
+  void clock_polled() override {}
+  void sleep_until(uint64_t) override {}
+  void keyboard_polled() override {}
+  void wait_key() override {}
+};
+
+void BM_ServiceNothingDue(benchmark::State& state) {
+  static StillClock clock;
+  pc::machine().attach(&clock);
+  pc::machine().reset();
+  for (auto _ : state) pc::machine().service();
+  pc::machine().attach(nullptr);
+}
+BENCHMARK(BM_ServiceNothingDue);
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST(VideoCard, TextModeRendersGlyphsInTheirAttributes) {
   int lit = 0;
   for (int line = 0; line < 16; ++line) {
     for (int bit = 0; bit < 8; ++bit) {
-      const bool on = kFont8x16['A'][line] & (0x80 >> bit);
+      const bool on = kFont8x16[0x41][line] & (0x80 >> bit);
       lit += on;
       ASSERT_EQ(px[(16 + line) * 640 + 16 + bit], on ? 14 : 1) << line << " " << bit;
     }
