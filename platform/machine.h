@@ -60,6 +60,7 @@ class Speaker {
   uint8_t control_ = 0;
   uint8_t port61_ = 0;
   double last_reported_ = -1;
+  uint64_t last_stamp_ = 0;  // changes are reported in time order, never earlier than this
   friend class Machine;
 };
 
@@ -129,8 +130,8 @@ class Machine {
   // The emulated time an event happens at: a running tick handler's own tick, else now.
   uint64_t event_cycles();
 
-  // Back to the state at power-on (card in text mode, empty buffer, no handlers, clock
-  // adjustments dropped); the back end and trace file stay attached.
+  // Back to the state at power-on (card in text mode, empty buffer, no handlers, start of
+  // day 12:00:00, no tick adjustment); the back end and trace file stay attached.
   void reset();
 
   // A key typed on the keyboard (from a script or a back end): into the buffer, traced.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "platform/machine.h"
@@ -53,13 +54,16 @@ double Speaker::sounding_hz() const {
 }
 
 void Machine::speaker_port(unsigned port, uint8_t value) {
-  const uint64_t stamp = event_cycles();
+  // A tick held back while interrupts were off is delivered after writes made at "now";
+  // its changes then count from the last one, so the stream never runs backwards.
+  const uint64_t stamp = std::max(event_cycles(), speaker.last_stamp_);
   speaker.write_port(port, value, stamp);
   const double hz = speaker.sounding_hz();
   // Before the first tone the speaker is silent: switching it off then is no change.
   const double before = speaker.last_reported_ < 0 ? 0 : speaker.last_reported_;
   if (hz == before) return;
   speaker.last_reported_ = hz;
+  speaker.last_stamp_ = stamp;
   if (backend_ != nullptr) backend_->speaker_changed({stamp, hz});
   if (hz == 0) {
     trace("speaker off");

@@ -184,6 +184,23 @@ TEST_F(InterruptTest, SpeakerChangesInAHandlerCarryTheTicksOwnTime) {
   dos::setvect(0x1C, nullptr);
 }
 
+TEST_F(InterruptTest, ATickHeldBackNeverStampsEarlierThanWhatWasHeard) {
+  nested_runs = 0;
+  dos::disable();
+  backend.cycles = kCyclesPerTick + 300;
+  dos::outportb(0x43, 0xB6);
+  dos::outportb(0x42, 0x00);
+  dos::outportb(0x42, 0x10);
+  dos::outportb(0x61, 3);  // heard at kCyclesPerTick + 300
+  dos::setvect(0x1C, speaker_tick);
+  dos::enable();  // the tick of kCyclesPerTick runs only now
+  ASSERT_EQ(nested_runs, 1);
+  ASSERT_EQ(backend.changes.size(), 2u);
+  EXPECT_EQ(backend.changes[0].cycles, kCyclesPerTick + 300);
+  EXPECT_EQ(backend.changes[1].cycles, kCyclesPerTick + 300);
+  dos::setvect(0x1C, nullptr);
+}
+
 using SpeakerTest = MachineTest;
 
 TEST_F(SpeakerTest, OnlyAudibleChangesAreReportedAndTraced) {
