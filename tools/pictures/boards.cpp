@@ -1,0 +1,212 @@
+// The five introduction boards: a title, a few lines on the mathematics, and a diagram.
+// They are shown at (0, 10) with a caption under them at row 460, so they are 450 rows high.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tools/pictures/motifs.h"
+#include "tools/pictures/pictures.h"
+
+namespace pics {
+
+namespace {
+
+constexpr int kW = 640, kH = 450;
+
+// Common frame and title; returns the row where the text starts.
+int board_frame(Canvas& c, const std::string& title) {
+  frame(c, 4, 4, kW - 5, kH - 5, 9, 2);
+  frame(c, 9, 9, kW - 10, kH - 10, 1);
+  text_shadow(c, (kW - text_width(title, 3)) / 2, 22, title, 14, 6, 3);
+  for (int x = 60; x < kW - 60; x += 6) disc(c, x + 2.5, 56, 1.3, x % 12 ? 9 : 11);
+  return 72;
+}
+
+// Lines of text; a line starting with '>' is set in yellow, centred (formulas).
+int board_text(Canvas& c, int y, const std::vector<std::string>& lines) {
+  for (const auto& l : lines) {
+    if (!l.empty() && l[0] == '>')
+      text_centered(c, kW / 2, y, l.substr(1), 14);
+    else
+      text(c, 40, y, l, 15);
+    y += 13;
+  }
+  return y;
+}
+
+Canvas board_zeno() {
+  Canvas c(kW, kH, 0);
+  int y = board_frame(c, "Zeno's Paradox");
+  y = board_text(
+      c, y,
+      {"Zeno of Elea (about 450 BC) argued that a runner never reaches his",
+       "goal: first he must cover half of the distance, then half of what",
+       "is left, then half of that, and so on, stage after stage for ever.", "",
+       "Yet the endless stages add up to a finite distance:", ">1/2 + 1/4 + 1/8 + 1/16 + ...  =  1",
+       "", "after n stages only 1/2^n of the way is left, which shrinks below",
+       "any bound; at a steady pace the time adds up the same way. In the",
+       "race Zeno runs half of the remaining way to the Palladium each time."});
+  // The diagram: the way from the start (right) to the goal (left), halved again and again.
+  const int x0 = 70, x1 = 570, track = 392;
+  int temple = x0 - 44;
+  bar(c, temple, track - 3, temple + 40, track, 7);
+  for (int k = 0; k < 5; ++k)
+    bar(c, temple + 3 + k * 8, track - 42, temple + 6 + k * 8, track - 4, 15);
+  bar(c, temple, track - 47, temple + 40, track - 43, 7);
+  polygon(
+      c,
+      {{temple - 2.0, track - 47.0}, {temple + 20.0, track - 58.0}, {temple + 42.0, track - 47.0}},
+      15);
+  line(c, x0, track + 1, x1, track + 1, 8);
+  double x = x1, len = x1 - x0;
+  static const char* labels[] = {"1/2", "1/4", "1/8", "1/16"};
+  for (int k = 0; k < 7; ++k) {
+    double nx = x - len / std::pow(2.0, k + 1);
+    int col = k % 2 ? 11 : 14;
+    bar(c, static_cast<int>(nx) + 1, track - 2, static_cast<int>(x) - 1, track, col);
+    arc(c, (x + nx) / 2, track - 4, (x - nx) / 2, M_PI, 2 * M_PI, 1.2, col);
+    line(c, static_cast<int>(nx), track - 6, static_cast<int>(nx), track + 5, 15);
+    if (k < 4) text_centered(c, static_cast<int>((x + nx) / 2), track + 10, labels[k], col);
+    x = nx;
+  }
+  line(c, x1, track - 6, x1, track + 5, 15);
+  text_centered(c, x1, track + 24, "start", 7);
+  text_centered(c, x0 - 24, track + 10, "goal", 7);
+  runner(c, x1 - 30, track - 46, 3, {12, 4, 15, 7, 9, 6, 8});
+  return c;
+}
+
+Canvas board_cantor() {
+  Canvas c(kW, kH, 0);
+  int y = board_frame(c, "The Cantor Set");
+  y = board_text(
+      c, y,
+      {"Take a line segment and remove its open middle third. Two pieces",
+       "are left: remove the middle third of each, and go on for ever.",
+       "After n steps 2^n pieces remain, each 1/3^n long, so the length", "that is left,",
+       ">(2/3)^n  ->  0,", "tends to zero. Yet uncountably many points are never removed:",
+       "exactly the numbers in [0, 1] that can be written in base 3 with",
+       "the digits 0 and 2 alone. Georg Cantor described the set in 1883."});
+  const int x0 = 60, w = 486;
+  cantor_rows(c, x0, 222, w, 6, 14, 30, {10, 10, 10, 10, 10, 10});
+  static const char* len[] = {"1", "2/3", "4/9", "8/27", "16/81", "32/243"};
+  for (int r = 0; r < 6; ++r) text(c, x0 + w + 14, 225 + r * 30, len[r], 11);
+  // Base-3 marks under the first cut: the removed third is (0.1, 0.2) in base 3.
+  int ty = 222 + 6 * 30 + 4;
+  line(c, x0, ty, x0 + w - 1, ty, 7);
+  static const char* tick[] = {"0", "1/3", "2/3", "1"};
+  for (int k = 0; k < 4; ++k) {
+    int tx = x0 + (w * k) / 3 - (k == 3 ? 1 : 0);
+    line(c, tx, ty - 3, tx, ty + 3, 7);
+    text_centered(c, tx, ty + 8, tick[k], 7);
+  }
+  return c;
+}
+
+Canvas board_superellipse() {
+  Canvas c(kW, kH, 0);
+  int y = board_frame(c, "Superellipses");
+  y = board_text(c, y,
+                 {"A superellipse is the curve", ">|x/a|^n + |y/b|^n = 1",
+                  "With n = 2 it is an ordinary ellipse and with n = 1 a rhombus; as n",
+                  "grows the curve swells out towards the rectangle |x| <= a, |y| <= b.",
+                  "Piet Hein chose n = 5/2 for the plan of Sergels torg in Stockholm:",
+                  "rounder than a rectangle, squarer than an ellipse. The demonstration",
+                  "draws five such curves inside each other, shrinking a and b in equal",
+                  "steps, and fills them ring by ring."});
+  // Left: one curve for each exponent; right: the five nested curves with n = 5/2.
+  const double cx = 170, cy = 318, s = 92;
+  static const double ns[] = {0.7, 1.0, 1.5, 2.0, 2.5, 4.0, 10.0};
+  static const int cols[] = {8, 9, 11, 10, 14, 12, 13};
+  for (int k = 0; k < 7; ++k) {
+    std::vector<std::array<double, 2>> pts;
+    for (int i = 0; i <= 400; ++i) {
+      double t = 2 * M_PI * i / 400;
+      double ct = std::cos(t), st = std::sin(t);
+      double px = std::copysign(std::pow(std::fabs(ct), 2 / ns[k]), ct);
+      double py = std::copysign(std::pow(std::fabs(st), 2 / ns[k]), st);
+      pts.push_back({cx + s * px, cy - s * py});
+    }
+    polyline(c, pts, k == 4 ? 2.2 : 1.2, cols[k]);
+  }
+  static const char* nl[] = {"n=0.7", "n=1", "n=1.5", "n=2", "n=2.5", "n=4", "n=10"};
+  for (int k = 0; k < 7; ++k) text(c, 286, 232 + k * 13, nl[k], cols[k]);
+  const Pattern fill3 = {0x00, 0x20, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
+  bar_pattern(c, 350, 226, 610, 412, fill3, 2, 0);
+  superellipses(c, 480, 319, 120, 80, 2.5, 5, {2, 10, 14, 11, 3}, 15);
+  return c;
+}
+
+Canvas board_hilbert() {
+  Canvas c(kW, kH, 0);
+  int y = board_frame(c, "Space-Filling Curves");
+  y = board_text(c, y,
+                 {"In 1890 Giuseppe Peano found a curve that passes through every",
+                  "point of a square. A year later David Hilbert gave a simpler one.",
+                  "Each order of the Hilbert curve is made of four copies of the order",
+                  "before, at half the size, turned so that they join end to end.",
+                  ">order n: 4^n cells, 4^n - 1 steps of length 1/2^n",
+                  "As the order grows the curves converge to a continuous curve that",
+                  "fills the whole square, although no finite order ever does."});
+  static const int cols[] = {14, 10, 11, 9, 13};
+  const int size = 104, gap = 16, top = 246;
+  int x = (kW - (5 * size + 4 * gap)) / 2;
+  for (int o = 1; o <= 5; ++o) {
+    frame(c, x - 3, top - 3, x + size + 2, top + size + 2, 8);
+    polyline(c, hilbert_points(o, x, top, size), o < 3 ? 2.0 : 1.0, cols[o - 1]);
+    text_centered(c, x + size / 2, top + size + 12, "order " + std::to_string(o), 7);
+    x += size + gap;
+  }
+  return c;
+}
+
+Canvas board_golden() {
+  Canvas c(kW, kH, 0);
+  int y = board_frame(c, "The Golden Rectangle");
+  y = board_text(c, y,
+                 {"A rectangle is golden when its sides are in the ratio",
+                  ">phi = (1 + sqrt 5) / 2 = 1.6180339...",
+                  "Cut a square from it and the piece that is left is golden again,",
+                  "because phi / 1 = 1 / (phi - 1), that is phi^2 = phi + 1. Cutting",
+                  "over and over leaves squares that shrink by 1/phi each time, and",
+                  "quarter circles drawn in them join into the golden spiral, which",
+                  "winds in towards a single point."});
+  const double w = 330;
+  const double x0 = 90, y0 = 212;
+  golden(c, x0, y0, w, 10, {5, 6, 7, 8, 9, 3, 4, 2, 13, 11}, 0, 14, 2.0);
+  const double phi = (1 + std::sqrt(5.0)) / 2;
+  double h = w / phi;
+  text(c, static_cast<int>(x0 + h / 2) - 4, static_cast<int>(y0 + h) + 8, "1", 15);
+  text_centered(c, static_cast<int>(x0 + w / 2), static_cast<int>(y0 + h) + 22, "phi", 15);
+  text(c, static_cast<int>(x0 + h + (w - h) / 2) - 28, static_cast<int>(y0 + h) + 8, "phi - 1", 15);
+  text(c, static_cast<int>(x0) - 14, static_cast<int>(y0 + h / 2) - 4, "1", 15);
+  // The ratios of the squares, beside the figure.
+  int tx = 452, ty = 232;
+  text(c, tx, ty, "sides of the squares", 11);
+  static const char* s[] = {"1", "1/phi", "1/phi^2", "1/phi^3", "..."};
+  static const int cs[] = {5, 6, 7, 8, 9};
+  for (int k = 0; k < 5; ++k) {
+    bar(c, tx, ty + 18 + k * 16, tx + 9, ty + 27 + k * 16, cs[k]);
+    text(c, tx + 16, ty + 19 + k * 16, s[k], 15);
+  }
+  return c;
+}
+
+}  // namespace
+
+Canvas draw_board(int n) {
+  switch (n) {
+    case 1:
+      return board_zeno();
+    case 2:
+      return board_cantor();
+    case 3:
+      return board_superellipse();
+    case 4:
+      return board_hilbert();
+    default:
+      return board_golden();
+  }
+}
+
+}  // namespace pics

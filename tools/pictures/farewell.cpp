@@ -1,0 +1,142 @@
+// The farewell screen's pictures on white: a parting banner, and a face whose eyes are cut
+// out of two drawings of the same face, open and shut, so that the eye pictures laid over
+// the face at their places make it blink. Parts in colour 9 flash blue and red.
+#include <cmath>
+
+#include "tools/pictures/pictures.h"
+
+namespace pics {
+
+namespace {
+
+// Places on the screen, as the farewell screen shows them.
+constexpr int kFaceX = 215, kFaceY = 175;
+constexpr int kEye2X = 269, kEye2Y = 278, kEye2W = 100, kEye2H = 30;
+constexpr int kEye3X = 268, kEye3Y = 276, kEye3W = 101, kEye3H = 32;
+constexpr int kFaceW = 210, kFaceH = 300;
+
+// Pink skin as a mix of white and light red; shaded towards the face's edge.
+int skin(int x, int y, double edge) {
+  int level = 6 + static_cast<int>(edge * 6);
+  return dither(15, 12, std::clamp(level, 0, 16), x, y);
+}
+
+Canvas face(bool open) {
+  Canvas c(kFaceW, kFaceH, 15);
+  const double cx = 105, cy = 128;
+  // Hair behind the head, falling to the shoulders.
+  ellipse_fill(c, cx, cy - 8, 96, 112, 6);
+  bar(c, static_cast<int>(cx - 96), static_cast<int>(cy), static_cast<int>(cx + 96), 230, 6);
+  ellipse_fill(c, cx, 232, 96, 12, 6);
+  // Neck and shoulders with a collar.
+  bar(c, static_cast<int>(cx - 20), 205, static_cast<int>(cx + 20), 262, 12);
+  for (int y = 205; y < 262; ++y)
+    for (int x = static_cast<int>(cx - 20); x <= static_cast<int>(cx + 20); ++x)
+      c.put(x, y, skin(x, y, std::fabs(x - cx) / 20.0 * 0.8 + 0.3));
+  ellipse_fill(c, cx, 300, 100, 48, 1);
+  polygon(c,
+          {{cx - 22, 254.0},
+           {cx, 276.0},
+           {cx + 22, 254.0},
+           {cx + 30, 262.0},
+           {cx, 290.0},
+           {cx - 30, 262.0}},
+          15);
+  // The bow tie flashes with colour 9.
+  polygon(c, {{cx - 24, 268.0}, {cx - 3, 276.0}, {cx - 24, 286.0}}, 9);
+  polygon(c, {{cx + 24, 268.0}, {cx + 3, 276.0}, {cx + 24, 286.0}}, 9);
+  disc(c, cx, 277, 4.5, 9);
+  // Face.
+  for (int y = 0; y < kFaceH; ++y)
+    for (int x = 0; x < kFaceW; ++x) {
+      double u = (x + 0.5 - cx) / 72, v = (y + 0.5 - cy) / 92;
+      double d = u * u + v * v;
+      if (d <= 1.0) c.put(x, y, skin(x, y, std::max(0.0, d - 0.55) * 2.2));
+    }
+  // Ears.
+  for (int s : {-1, 1}) {
+    ellipse_fill(c, cx + s * 72, cy + 12, 9, 16, 12);
+    ellipse_fill(c, cx + s * 71, cy + 12, 6, 12, 15);
+    ellipse_fill(c, cx + s * 71, cy + 12, 6, 12, 12);
+    disc(c, cx + s * 74, cy + 32, 3.5, 9);  // earrings
+  }
+  // Fringe: locks of hair over the brow, with lighter strands.
+  for (int k = 0; k < 11; ++k) {
+    double x = cx - 80 + k * 16;
+    polygon(c, {{x - 14, 20.0}, {x + 18, 20.0}, {x + 8, 72.0 + 8 * std::sin(k * 1.3)}}, 6);
+  }
+  ellipse_fill(c, cx, 34, 84, 30, 6);
+  for (int k = 0; k < 9; ++k) {
+    double x = cx - 64 + k * 16;
+    thick_line(c, x, 28, x + 6, 60 + 6 * std::sin(k * 1.7), 1.2, 14);
+    thick_line(c, x + 4, 16, x + 9, 40, 1.0, 4);
+  }
+  // A ribbon in the hair, in colour 9.
+  polygon(c, {{cx + 40, 14.0}, {cx + 62, 2.0}, {cx + 66, 24.0}}, 9);
+  polygon(c, {{cx + 40, 14.0}, {cx + 70, 30.0}, {cx + 50, 38.0}}, 9);
+  disc(c, cx + 44, 18, 5, 9);
+  // Brows (outside the blinking area, the same in both drawings).
+  for (int s : {-1, 1}) arc(c, cx + s * 26, cy - 14, 20, -M_PI * 0.8, -M_PI * 0.2, 2.6, 6);
+  // Eyes, inside the eye pictures' area.
+  for (int s : {-1, 1}) {
+    double ex = cx + s * 26, ey = cy - 10 + 18;
+    if (open) {
+      ellipse_fill(c, ex, ey, 17, 10, 0);
+      ellipse_fill(c, ex, ey, 15.5, 8.5, 15);
+      disc(c, ex + s * 1.5, ey, 7.5, 1);
+      disc(c, ex + s * 1.5, ey, 6.0, 3);
+      disc(c, ex + s * 1.5, ey, 3.2, 0);
+      disc(c, ex + s * 1.5 - 2.5, ey - 2.5, 1.5, 15);
+      for (int k = 0; k < 4; ++k) {
+        double a = M_PI * (1.15 + 0.23 * k);
+        double lx = ex + 17 * std::cos(a), ly = ey + 10 * std::sin(a);
+        thick_line(c, lx, ly, lx + 3 * std::cos(a), ly - 4, 1.2, 0);
+      }
+    } else {
+      arc(c, ex, ey - 6, 17, M_PI * 0.15, M_PI * 0.85, 2.0, 0);
+      for (int k = 0; k < 4; ++k) {
+        double a = M_PI * (0.25 + 0.17 * k);
+        double lx = ex + 17 * std::cos(a), ly = ey - 6 + 17 * std::sin(a);
+        thick_line(c, lx, ly, lx + 2 * std::cos(a), ly + 4, 1.2, 0);
+      }
+    }
+  }
+  // Nose, cheeks and smile.
+  polyline(c, {{cx + 2, cy + 20}, {cx + 7, cy + 40}, {cx, cy + 43}}, 1.6, 4);
+  for (int s : {-1, 1}) ellipse_fill(c, cx + s * 42, cy + 44, 11, 6, 12);
+  arc(c, cx, cy + 42, 28, M_PI * 0.2, M_PI * 0.8, 3.0, 4);
+  arc(c, cx, cy + 46, 22, M_PI * 0.32, M_PI * 0.68, 2.0, 12);
+  return c;
+}
+
+}  // namespace
+
+Canvas draw_hair2() {
+  return face(true);
+}
+
+Canvas draw_eye2() {
+  return crop(face(true), kEye2X - kFaceX, kEye2Y - kFaceY, kEye2W, kEye2H);
+}
+
+Canvas draw_eye3() {
+  return crop(face(false), kEye3X - kFaceX, kEye3Y - kFaceY, kEye3W, kEye3H);
+}
+
+Canvas draw_here() {
+  Canvas c(440, 120, 15);
+  // A ribbon banner in the flashing colour with folded ends.
+  polygon(c, {{8.0, 22.0}, {60.0, 22.0}, {60.0, 70.0}, {8.0, 70.0}, {26.0, 46.0}}, 1);
+  polygon(c, {{432.0, 22.0}, {380.0, 22.0}, {380.0, 70.0}, {432.0, 70.0}, {414.0, 46.0}}, 1);
+  polygon(c, {{44.0, 12.0}, {396.0, 12.0}, {396.0, 62.0}, {44.0, 62.0}}, 9);
+  polygon(c, {{44.0, 62.0}, {60.0, 62.0}, {60.0, 70.0}}, 0);
+  polygon(c, {{396.0, 62.0}, {380.0, 62.0}, {380.0, 70.0}}, 0);
+  line(c, 44, 15, 395, 15, 15);
+  line(c, 44, 58, 395, 58, 15);
+  text_shadow(c, (440 - text_width("Goodbye!", 4)) / 2, 21, "Goodbye!", 15, 1, 4);
+  text_centered(c, 220, 82, "Thank you for reading", 1, 2);
+  text_centered(c, 220, 104, "Tessellon  -  a picture book of mathematical iteration", 8);
+  return c;
+}
+
+}  // namespace pics
