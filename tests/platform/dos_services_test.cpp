@@ -55,6 +55,24 @@ TEST_F(VideoBiosTest, SetsAndReportsModesAndPaletteRegisters) {
   EXPECT_EQ(trace_text(), "0.000 mode 0x12\n0.000 palette 1 57\n");
 }
 
+TEST_F(VideoBiosTest, InputStatusShowsAVerticalRetraceOnceAFrame) {
+  // A program that waits for the retrace must see it begin and end as the clock runs.
+  int retrace_polls = 0;
+  int starts = 0;
+  bool before = (dos::inportb(0x3DA) & 8) != 0;
+  const uint64_t frame = kTimerHz / 60;
+  for (uint64_t c = 0; c < 3 * frame; c += 50) {
+    backend.cycles = c;
+    const bool now = (dos::inportb(0x3DA) & 8) != 0;
+    retrace_polls += now;
+    starts += now && !before;
+    before = now;
+  }
+  EXPECT_EQ(starts, 3);
+  EXPECT_NEAR(retrace_polls, 3 * frame / 8 / 50, 3);
+  EXPECT_EQ(dos::inportb(0x3C0), 0xFF) << "ports without a device read as open bus";
+}
+
 TEST(Runtime, RandRepeatsAfterTheSameSeedAndStaysInRange) {
   auto draw = [](unsigned seed) {
     dos::srand(seed);
