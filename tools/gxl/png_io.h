@@ -1,0 +1,25 @@
+// PNG files for the library tool: read any PNG as palette indices or as RGB, write an 8-bit
+// indexed PNG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gxl {
+
+struct PngPicture {
+  int width = 0;
+  int height = 0;
+  bool indexed = false;
+  std::vector<uint8_t> pixels;   // indexed: one index a pixel; otherwise red, green, blue
+  std::vector<uint8_t> palette;  // indexed: red, green, blue per entry
+};
+
+// False with `error` set when the file cannot be read as a PNG.
+bool read_png(const std::string& path, PngPicture* out, std::string* error);
+bool write_indexed_png(const std::string& path, int width, int height,
+                       const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& palette,
+                       std::string* error);
+
+}  // namespace gxl
