@@ -1,0 +1,46 @@
+// Shared checks of the demonstration scenarios: the program run headless from the start
+// through the menu into one demonstration and back, and pixel checks against the glyphs of
+// the graphics library's font and its 8x8 fill patterns.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/scenario.h"
+
+namespace demotest {
+
+// Runs the program with `keys` (every key a plain one, so snapshot i is the screen shown at
+// the wait that key i answers) and checks that it ended through Esc in the menu.
+scenario::Run run_book(const std::string& keys);
+
+// The snapshots first..first+count-1 of a run, checked to exist and to be in `mode`.
+::testing::AssertionResult screens(const scenario::Run& run, size_t first, size_t count,
+                                   uint8_t mode, std::vector<const scenario::Snapshot*>* out);
+
+// Every trace event after the n-th key read of the run (counted from 0), in order. Emulated
+// time stands still while nothing waits, so order, not time, tells the stages apart.
+std::vector<scenario::TraceEvent> events_after_read(const scenario::Run& run, int n);
+
+// The glyph of `ch` at size `scale` with its upper-left corner at (x, y): every set pixel has
+// colour `fg`, every clear pixel `bg` (bg < 0: clear pixels are not looked at).
+::testing::AssertionResult glyph_at(const scenario::Snapshot& s, int x, int y, char ch, int scale,
+                                    uint8_t fg, int bg);
+// A text of glyphs side by side, as outtextxy lays it.
+::testing::AssertionResult text_at(const scenario::Snapshot& s, int x, int y,
+                                   const std::string& text, int scale, uint8_t fg, int bg);
+
+// Every pixel of `r` shows the 8x8 pattern laid on the screen grid: `fg` where its bit is
+// set, `bg` where it is clear.
+::testing::AssertionResult pattern_in(const scenario::Snapshot& s, scenario::Rect r,
+                                      const uint8_t pattern[8], uint8_t fg, uint8_t bg);
+
+// The smallest rectangle {left, top, right, bottom} that holds every pixel of `color`
+// inside `within`.
+std::array<int, 4> extent(const scenario::Snapshot& s, uint8_t color, scenario::Rect within);
+
+}  // namespace demotest

@@ -1,0 +1,127 @@
+// The tick pauses and random draws of the shell and their twins in the blocks module.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "demos/blocks.h"
+#include "platform/machine.h"
+#include "shell/program.h"
+
+namespace {
+
+// A clock that stands still unless a test moves it, so a test sets the count of the day
+// itself; a pause moves it one tick per clock read.
+class StillClock : public pc::Backend {
+ public:
+  uint64_t cycles = 0;
+  bool advance_on_poll = false;
+  int polls = 0;
+  uint64_t now() override { return cycles; }
+  void clock_polled() override {
+    ++polls;
+    if (advance_on_poll) cycles += pc::kCyclesPerTick;
+  }
+  void sleep_until(uint64_t c) override { cycles = c > cycles ? c : cycles; }
+  void keyboard_polled() override {}
+  void wait_key() override { throw pc::ProgramExit{3}; }
+};
+
+class Ticks : public ::testing::Test {
+ protected:
+  StillClock clock;
+  void SetUp() override { pc::machine().attach(&clock); }
+  void TearDown() override { pc::machine().attach(nullptr); }
+};
+
+using DelayFn = int16_t (*)(int32_t, int32_t);
+using WaitFn = int16_t (*)(int32_t, int32_t);
+struct Pair {
+  const char* name;
+  DelayFn check;
+  WaitFn wait;
+  int32_t (*ticks)();
+};
+const Pair kPairs[] = {{"shell", tess::check_delay, tess::busy_wait, tess::get_ticks},
+                       {"blocks", tess::chek_delay, tess::bus_wait, tess::get_tics}};
+
+TEST_F(Ticks, DelayCountsAcrossMidnight) {
+  struct Case {
+    int32_t now, start, interval, passed;
+  } cases[] = {
+      {1005, 1000, 5, 1},  {1005, 1000, 6, 0}, {1005, 1005, 0, 1},       {5, 1573035, 10, 1},
+      {5, 1573035, 11, 0}, {0, 1573039, 1, 1}, {1573039, 0, 1573039, 1}, {1573039, 1573030, 10, 0},
+  };
+  for (const Pair& p : kPairs) {
+    for (const Case& c : cases) {
+      dos::biostime(1, c.now);
+      EXPECT_EQ(p.ticks(), c.now) << p.name;
+      EXPECT_EQ(p.check(c.start, c.interval), c.passed)
+          << p.name << ": now " << c.now << ", start " << c.start << ", interval " << c.interval;
+    }
+  }
+}
+
+TEST_F(Ticks, BusyWaitSpinsUntilTheIntervalHasPassed) {
+  clock.advance_on_poll = true;
+  for (const Pair& p : kPairs) {
+    dos::biostime(1, 1573035);
+    int32_t start = p.ticks();
+    EXPECT_EQ(p.wait(start, 12), 1);
+    // The pause ends on the first read that sees 12 ticks past the start, across midnight.
+    EXPECT_EQ(pc::machine().ticks_of_day(), (start + 12) % pc::kTicksPerDay) << p.name;
+    EXPECT_GT(start + 12, pc::kTicksPerDay) << "the pause should cross midnight";
+    int polls = clock.polls;
+    EXPECT_EQ(p.wait(p.ticks(), 0), 1);
+    EXPECT_EQ(clock.polls - polls, 2) << p.name << ": interval 0 returns on the first read";
+  }
+}
+
+// Moves the runtime's generator to just before the first occurrence of `value` after
+// srand(seed); false when it does not come up within the search.
+bool seek(unsigned seed, int value) {
+  dos::srand(seed);
+  long n = 0;
+  while (dos::rand() != value)
+    if (++n > 20000000) return false;
+  dos::srand(seed);
+  for (long i = 0; i < n; i++) dos::rand();
+  return true;
+}
+
+TEST_F(Ticks, MixMapsTheGeneratorOntoOneToEnterPlusOne) {
+  struct Case {
+    int16_t enter;
+    int value;
+    int16_t want;
+  } cases[] = {
+      {10, 0, 1},      {10, 3276, 1}, {10, 3277, 2}, {10, 16383, 5}, {10, 32766, 10},
+      {10, 32767, 11}, {0, 32767, 1}, {0, 0, 1},     {1, 32766, 1},  {1, 32767, 2},
+  };
+  for (const Case& c : cases) {
+    // Seeded already, so the draw takes the generator's next value.
+    tess::iglob_time = 1;
+    ASSERT_TRUE(seek(1, c.value));
+    EXPECT_EQ(tess::mix(c.enter), c.want) << "mix(" << c.enter << ") for " << c.value;
+    tess::iglob_tim = 1;
+    ASSERT_TRUE(seek(1, c.value));
+    EXPECT_EQ(tess::mixx(c.enter), c.want) << "mixx(" << c.enter << ") for " << c.value;
+  }
+}
+
+TEST_F(Ticks, FirstMixSeedsFromTheCalendarSecond) {
+  // The same second gives the same draws; the flag keeps a later draw from reseeding.
+  int16_t first[8], again[8];
+  tess::iglob_time = 0;
+  for (int16_t& v : first) v = tess::mix(1000);
+  EXPECT_EQ(tess::iglob_time, 1);
+  tess::iglob_time = 0;
+  for (int16_t& v : again) v = tess::mix(1000);
+  for (int i = 0; i < 8; i++) EXPECT_EQ(first[i], again[i]) << i;
+  dos::srand(static_cast<uint16_t>(dos::time(nullptr)));
+  int16_t expected = static_cast<int16_t>(1000 * (dos::rand() / 32767.0) + 1);
+  tess::iglob_tim = 0;
+  EXPECT_EQ(tess::mixx(1000), expected);
+  EXPECT_EQ(tess::iglob_tim, 1);
+}
+
+}  // namespace
