@@ -70,6 +70,13 @@ TEST_F(Superellipses, FiveOutlinesWithTheirEnds) {
     // Just above the top: the ring outside this curve, or the background's black row.
     EXPECT_EQ(s->at(306, k.top - 1), c == 0 ? 0 : 4 + c);
     EXPECT_EQ(s->at(306, k.bottom), 15);
+    // The end is cut by one straight line to the next point below the axis: where the two
+    // lie two columns apart, the line's middle is the middle column.
+    if (k.ex - k.nx == 2 && (k.ny - k.ey) % 2 == 0) {
+      int my = (k.ey + k.ny) / 2;
+      EXPECT_EQ(s->at(k.ex - 1, my), 15);
+      EXPECT_EQ(s->at(k.ex, my), 4 + c);
+    }
   }
   // The outermost outline bounds every white pixel below the caption band.
   std::array<int, 4> outer{131, 65, 481, 298};
