@@ -1,0 +1,99 @@
+#!/bin/bash
+# Figures of the window back end under a virtual X server: start to first frame, CPU while
+# the program waits for a key and during a busy tick pause, peak memory, and a screenshot of
+# the real window taken with ImageMagick's import.
+#
+#   bench/window_figures.sh [BUILD_DIR]      (default: build-sdl beside this script's folder)
+#
+# Needs Xvfb, xdotool and ImageMagick. Writes its numbers on standard output and the
+# screenshot to $BUILD_DIR/window-figures/.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$here/build-sdl}" && pwd)
+out="$build/window-figures"
+mkdir -p "$out"
+hz=$(getconf CLK_TCK)
+
+display=:99
+xvfb_pid=""
+if ! xdpyinfo -display "$display" >/dev/null 2>&1; then
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+export DISPLAY=$display
+cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+
+# utime + stime of a process, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU cores used by process $1 over $2 seconds.
+cpu_share() {
+  local a b
+  a=$(cpu_ticks "$1"); sleep "$2"; b=$(cpu_ticks "$1")
+  awk -v a="$a" -v b="$b" -v s="$2" -v hz="$hz" 'BEGIN { printf "%.4f", (b - a) / hz / s }'
+}
+peak_kib() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
+# Ends a run started here (by its own pid) and waits for it.
+stop() { kill -TERM "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+run_dir=$build            # the program reads iter.gxl from here
+prog=$build/tessellon
+probe=$build/tess_probe
+
+echo "# window figures, $(date -u +%Y-%m-%dT%H:%MZ), Xvfb 1920x1080x24, $(nproc) cores"
+
+# 1. Start to first frame: the launch time taken just before exec, the first present
+#    logged by the program itself (TESSELLON_TIMING=1) with its realtime stamp.
+for bin in "$prog" "$probe"; do
+  [ -x "$bin" ] || continue
+  times=()
+  for i in 1 2 3 4 5 6 7; do
+    log="$out/timing-$i.log"
+    (cd "$run_dir" && t0=$(date +%s.%N) && echo "$t0" > "$log.t0" &&
+      TESSELLON_TIMING=1 exec "$bin" --mute 2> "$log") &
+    pid=$!
+    for _ in $(seq 100); do grep -q "first frame" "$log" 2>/dev/null && break; sleep 0.05; done
+    sleep 0.3
+    stop "$pid"
+    t0=$(cat "$log.t0")
+    t1=$(awk '/first frame/ {print $NF}' "$log")
+    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
+  done
+  echo "start_to_first_frame_ms $(basename "$bin") median $(printf '%s\n' "${times[@]}" | median) all ${times[*]}"
+done
+
+# 2. CPU while the program waits for a key. The probe blocks on a key read at once; the
+#    book is taken past its opening picture and title to the menu by the key script.
+if [ -x "$probe" ]; then
+  (cd "$run_dir" && exec "$probe" --mute) & pid=$!
+  sleep 2
+  echo "cpu_cores_key_wait probe $(cpu_share "$pid" 10)"
+  stop "$pid"
+  # The probe's "h" reads the BIOS tick count for ever: a busy tick pause.
+  (cd "$run_dir" && exec "$probe" --mute --keys "h") & pid=$!
+  sleep 2
+  echo "cpu_cores_busy_tick_pause probe $(cpu_share "$pid" 10)"
+  stop "$pid"
+fi
+if [ -x "$prog" ]; then
+  trace="$out/book.trace"
+  (cd "$run_dir" && exec "$prog" --keys "space" --trace "$trace") & pid=$!
+  # The menu is the first 640x350 screen; give its picture a moment to be shown.
+  for _ in $(seq 600); do grep -q "mode 0x10" "$trace" 2>/dev/null && break; sleep 0.05; done
+  sleep 3
+  echo "cpu_cores_key_wait book_menu $(cpu_share "$pid" 10)"
+  import -window root "$out/menu.png" || true
+  echo "peak_memory_kib book_to_menu $(peak_kib "$pid")"
+  stop "$pid"
+  # Sound on (the dummy-free default device, if the host has one) through the opening tune.
+  (cd "$run_dir" && exec "$prog") & pid=$!
+  sleep 2
+  echo "cpu_cores_opening_tune_key_wait book $(cpu_share "$pid" 5)"
+  import -window root "$out/opening.png" || true
+  echo "peak_memory_kib book_opening_with_sound $(peak_kib "$pid")"
+  stop "$pid"
+fi
+echo "screenshots in $out"

@@ -1,0 +1,24 @@
+// Host key events to what a PC keyboard and its BIOS deliver: a key word of scan code * 256 +
+// character code, as int 16h function 0 returns it for a US layout.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace pc::sdl {
+
+// The key word a key press gives with the modifiers `mod` (KMOD_* bits), or 0 for a key the
+// BIOS does not report (a modifier alone, F11, F12, keys of no PC keyboard).
+uint16_t bios_key_word(SDL_Scancode scancode, uint16_t mod);
+
+// Keys the window keeps for itself; they never reach the program.
+enum class HostKey {
+  kNone,              // an ordinary key: the program gets it
+  kToggleFullscreen,  // Alt+Enter, F11
+  kScreenshot,        // PrintScreen
+  kSwallow,           // Ctrl+Alt+F-key: no console switch, nothing typed
+};
+HostKey host_key(SDL_Scancode scancode, uint16_t mod);
+
+}  // namespace pc::sdl

@@ -1,0 +1,153 @@
+// The window's pure parts: picture placement, frame change detection, screenshot names,
+// audio alignment and drawing pace.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "platform/machine.h"
+#include "platform/sdl/audio_out.h"
+#include "platform/sdl/display.h"
+#include "platform/sdl/screenshot.h"
+#include "platform/sdl/window_backend.h"
+
+namespace {
+
+using pc::sdl::Rect;
+
+TEST(Placement, PictureIsTheLargestCentred4x3) {
+  struct Case {
+    int w, h;
+    Rect r;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}},     {1920, 1080, {240, 0, 1440, 1080}},
+      {1280, 1024, {0, 32, 1280, 960}}, {800, 800, {0, 100, 800, 600}},
+      {641, 480, {0, 0, 640, 480}},     {0, 480, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const Rect r = pc::sdl::fit_4x3(c.w, c.h);
+    EXPECT_EQ(r.x, c.r.x) << c.w << "x" << c.h;
+    EXPECT_EQ(r.y, c.r.y) << c.w << "x" << c.h;
+    EXPECT_EQ(r.w, c.r.w) << c.w << "x" << c.h;
+    EXPECT_EQ(r.h, c.r.h) << c.w << "x" << c.h;
+  }
+}
+
+TEST(Placement, DefaultScaleIsTheLargestMultipleThatFits) {
+  EXPECT_EQ(pc::sdl::fit_scale(1920, 1050), 2);
+  EXPECT_EQ(pc::sdl::fit_scale(3840, 2100), 4);
+  EXPECT_EQ(pc::sdl::fit_scale(1366, 740), 1);
+  EXPECT_EQ(pc::sdl::fit_scale(1280, 990), 1);  // 960 rows leave no room for the frame
+  EXPECT_EQ(pc::sdl::fit_scale(600, 400), 1);   // never less than one
+}
+
+TEST(Placement, PrescaleReachesTheTargetWithTheSmallestWholeFactor) {
+  EXPECT_EQ(pc::sdl::prescale_factor(640, 640), 1);
+  EXPECT_EQ(pc::sdl::prescale_factor(640, 1280), 2);
+  EXPECT_EQ(pc::sdl::prescale_factor(350, 960), 3);
+  EXPECT_EQ(pc::sdl::prescale_factor(200, 1080), 6);
+  EXPECT_EQ(pc::sdl::prescale_factor(480, 300), 1);  // shrinking needs no prescale
+}
+
+TEST(CardWatch, SeesEveryChangeOfWhatTheCardShows) {
+  pc::VideoCard card;
+  pc::sdl::CardWatch watch;
+  std::lock_guard<std::mutex> guard(card.lock());
+  ASSERT_TRUE(card.set_mode(0x10));
+  EXPECT_TRUE(watch.update(card));  // the first look is always new
+  EXPECT_FALSE(watch.update(card));
+
+  card.plane(3)[40000] = 0x01;  // on the hidden page: still a change of the card's memory
+  EXPECT_TRUE(watch.update(card));
+  EXPECT_FALSE(watch.update(card));
+  card.set_palette(5, 33);
+  EXPECT_TRUE(watch.update(card));
+  card.set_dac(33, 1, 2, 3);
+  EXPECT_TRUE(watch.update(card));
+  card.set_start(32768);
+  EXPECT_TRUE(watch.update(card));
+  EXPECT_FALSE(watch.update(card));
+
+  ASSERT_TRUE(card.set_mode(0x03));
+  EXPECT_TRUE(watch.update(card));
+  card.text()[0] = 0x0741;
+  EXPECT_TRUE(watch.update(card));
+  card.cursor_col = 5;
+  EXPECT_TRUE(watch.update(card));
+  EXPECT_FALSE(watch.update(card));
+
+  watch.forget();
+  EXPECT_TRUE(watch.update(card));
+}
+
+TEST(Screenshot, FolderFollowsTheUsersPicturesSetting) {
+  const std::string dirs =
+      "# written by xdg-user-dirs-update\n"
+      "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+      "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  EXPECT_EQ(pc::sdl::screenshot_dir("/srv/pics", "/home/u", dirs), "/srv/pics/tessellon");
+  EXPECT_EQ(pc::sdl::screenshot_dir(nullptr, "/home/u", dirs), "/home/u/Bilder/tessellon");
+  EXPECT_EQ(pc::sdl::screenshot_dir("", "/home/u", "XDG_PICTURES_DIR=\"/data/p\"\n"),
+            "/data/p/tessellon");
+  EXPECT_EQ(pc::sdl::screenshot_dir(nullptr, "/home/u", "#XDG_PICTURES_DIR=\"/x\"\n"),
+            "/home/u/Pictures/tessellon");
+  EXPECT_EQ(pc::sdl::screenshot_dir(nullptr, "/home/u", ""), "/home/u/Pictures/tessellon");
+}
+
+TEST(Screenshot, NamesCarryTheTimeAndACountWithinOneSecond) {
+  std::tm t{};
+  t.tm_year = 126;
+  t.tm_mon = 11;
+  t.tm_mday = 20;
+  t.tm_hour = 3;
+  t.tm_min = 4;
+  t.tm_sec = 5;
+  EXPECT_EQ(pc::sdl::screenshot_name(t, 0), "tessellon-20261220-030405.png");
+  EXPECT_EQ(pc::sdl::screenshot_name(t, 2), "tessellon-20261220-030405-2.png");
+}
+
+TEST(StreamAlign, SilenceTakesTheWholeCorrectionATonePartsOfIt) {
+  constexpr int kRate = 48000;
+  {
+    pc::sdl::StreamAlign align(kRate);
+    EXPECT_EQ(align.correction(-1200, true), -1200);  // start-up: render ahead of real time
+    EXPECT_EQ(align.correction(0, true), 0);
+  }
+  {
+    pc::sdl::StreamAlign align(kRate);
+    // A tone sounds 20 ms off: each buffer moves it at most half a millisecond, in the
+    // right direction, until it is close.
+    int64_t error = 960;
+    int steps = 0;
+    while (error > kRate * 0.002 && steps < 1000) {
+      const int64_t step = align.correction(error, false);
+      ASSERT_GE(step, 0);
+      ASSERT_LE(step, kRate / 2000);
+      error -= step;
+      ++steps;
+    }
+    EXPECT_LE(error, kRate * 0.002 + 1);
+    EXPECT_GT(steps, 30);
+  }
+  {
+    pc::sdl::StreamAlign align(kRate);
+    align.correction(0, false);
+    EXPECT_EQ(align.correction(kRate / 4, false), kRate / 4);  // a stall: jump at once
+    EXPECT_EQ(align.correction(-kRate / 4, false), -kRate / 4);
+  }
+}
+
+TEST(Pace, DrawingRunsAtTheSpeedOfTheTimeAndIdleEarnsNoBurst) {
+  using pc::sdl::advance_pace;
+  const uint64_t second = pc::kTimerHz;
+  // The curve's last step, 16,383 segments, takes about 2.7 s of wall time.
+  uint64_t pace = 0;
+  for (int i = 0; i < 16383; ++i) pace = advance_pace(pace, 0, 1);
+  EXPECT_NEAR(static_cast<double>(pace) / second, 16383.0 / 6000.0, 0.02);
+  // After a second of not drawing, the next work starts from now, not from the old pace.
+  EXPECT_EQ(advance_pace(second, 2 * second, 6000), 3 * second);
+  // Work ahead of real time stacks up.
+  EXPECT_EQ(advance_pace(3 * second, second, 6000), 4 * second);
+}
+
+}  // namespace

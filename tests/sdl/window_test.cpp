@@ -1,0 +1,381 @@
+// The window back end end to end, with SDL's dummy video and audio drivers: a small program
+// on the program thread presses keys through SDL's event queue, draws on the card and
+// waits, and run_window hands back what it got.
+#include <SDL.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host/options.h"
+#include "platform/machine.h"
+#include "platform/sdl/audio_out.h"
+#include "platform/sdl/window_clock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    pictures_ = fs::temp_directory_path() /
+                ("tessellon-sdl-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(pictures_);
+    setenv("XDG_PICTURES_DIR", pictures_.c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(pictures_); }
+
+  fs::path pictures_;
+};
+
+// Program-thread helpers: what a user's hands and the desktop do to the window.
+void press(SDL_Scancode scancode, uint16_t mod = 0) {
+  SDL_Event ev{};
+  ev.type = SDL_KEYDOWN;
+  ev.key.state = SDL_PRESSED;
+  ev.key.keysym.scancode = scancode;
+  ev.key.keysym.mod = mod;
+  SDL_PushEvent(&ev);
+}
+
+double elapsed_s(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// What the test programs saw, read by the test after run_window returned.
+std::vector<int> g_words;
+double g_seconds = 0;
+double g_ms_a = 0;
+double g_ms_b = 0;
+int g_ticks = 0;
+
+TEST_F(WindowTest, KeysArriveAsBiosWordsAndTheHostKeepsItsOwn) {
+  g_words.clear();
+  auto program = []() -> int {
+    press(SDL_SCANCODE_A, KMOD_LSHIFT);
+    press(SDL_SCANCODE_F11);  // full screen: never reaches the program
+    press(SDL_SCANCODE_RETURN);
+    press(SDL_SCANCODE_F3, KMOD_LCTRL | KMOD_LALT);  // swallowed
+    press(SDL_SCANCODE_LEFT);
+    press(SDL_SCANCODE_KP_7, KMOD_NUM);
+    press(SDL_SCANCODE_ESCAPE);
+    for (int i = 0; i < 5; ++i) g_words.push_back(dos::bioskey(0));
+    return 7;
+  };
+  pc::Options options;
+  options.mute = true;
+  EXPECT_EQ(pc::run_window(options, program), 7);
+  EXPECT_EQ(g_words, (std::vector<int>{0x1E41, 0x1C0D, 0x4B00, 0x4737, 0x011B}));
+}
+
+TEST_F(WindowTest, ExitStatusPassesThrough) {
+  pc::Options options;
+  options.mute = true;
+  EXPECT_EQ(pc::run_window(options, []() -> int { return 5; }), 5);
+  EXPECT_EQ(pc::run_window(options, []() -> int { dos::exit(9); }), 9);
+}
+
+// Each way of ending the run, caught while the program waits in a different way: the
+// program ends at that wait with status 0.
+void quit_event() {
+  SDL_Event ev{};
+  ev.type = SDL_QUIT;
+  SDL_PushEvent(&ev);
+}
+void close_event() {
+  SDL_Event ev{};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&ev);
+}
+void interrupt_signal() {
+  std::raise(SIGINT);
+}
+void terminate_signal() {
+  std::raise(SIGTERM);
+}
+
+void wait_for_key() {
+  for (;;) dos::bioskey(0);
+}
+void busy_tick_pause() {
+  for (;;) dos::biostime(0, 0);
+}
+void long_sleep() {
+  pc::Machine& m = pc::machine();
+  for (;;) m.backend().sleep_until(m.cycles() + 10 * pc::kTimerHz);
+}
+void endless_drawing() {
+  for (;;) pc::machine().backend().drew(100);
+}
+
+void (*g_end)() = nullptr;
+void (*g_wait)() = nullptr;
+
+TEST_F(WindowTest, ClosingOrSignalsEndTheProgramAtItsNextWaitWithStatusZero) {
+  struct Case {
+    const char* name;
+    void (*end)();
+    void (*wait)();
+  };
+  const Case cases[] = {
+      {"quit event, key wait", quit_event, wait_for_key},
+      {"window closed, busy tick pause", close_event, busy_tick_pause},
+      {"SIGINT, long sleep", interrupt_signal, long_sleep},
+      {"SIGTERM, paced drawing", terminate_signal, endless_drawing},
+  };
+  for (const Case& c : cases) {
+    g_end = c.end;
+    g_wait = c.wait;
+    pc::Options options;
+    options.mute = true;
+    const auto start = Clock::now();
+    EXPECT_EQ(pc::run_window(options,
+                             []() -> int {
+                               g_end();
+                               g_wait();
+                               return 99;
+                             }),
+              0)
+        << c.name;
+    EXPECT_LT(elapsed_s(start), 3.0) << c.name;
+  }
+}
+
+// A PNG as 8-bit RGB.
+struct Picture {
+  int w = 0;
+  int h = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* at(int x, int y) const { return &rgb[(size_t{3} * w * y) + size_t{3} * x]; }
+};
+
+bool read_png(const fs::path& path, Picture* pic) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+  image.format = PNG_FORMAT_RGB;
+  pic->w = static_cast<int>(image.width);
+  pic->h = static_cast<int>(image.height);
+  pic->rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, pic->rgb.data(), 0, nullptr) != 0;
+}
+
+std::vector<fs::path> pictures_in(const fs::path& dir) {
+  std::vector<fs::path> files;
+  if (!fs::exists(dir)) return files;
+  for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+uint8_t g_mode = 0;
+
+// Top half colour 4 (red), bottom half colour 1 (blue), straight into the planes.
+int draw_halves_and_print_screen() {
+  pc::machine().set_mode(g_mode);
+  {
+    pc::VideoCard& card = pc::machine().video;
+    std::lock_guard<std::mutex> guard(card.lock());
+    const pc::ModeInfo& mode = card.mode();
+    const size_t half = size_t{static_cast<size_t>(mode.bytes_per_line)} * (mode.height / 2);
+    std::memset(card.plane(2), 0xFF, half);
+    std::memset(card.plane(0) + half, 0xFF, half);
+  }
+  press(SDL_SCANCODE_PRINTSCREEN);
+  press(SDL_SCANCODE_PRINTSCREEN);
+  press(SDL_SCANCODE_X);
+  dos::bioskey(0);
+  return 0;
+}
+
+TEST_F(WindowTest, PrintScreenSavesTheFrameAsShownAtFourToThree) {
+  struct Case {
+    uint8_t mode;
+    int scale;
+    int w, h;
+  };
+  const Case cases[] = {{0x10, 2, 1280, 960}, {0x0D, 1, 640, 480}, {0x12, 1, 640, 480}};
+  for (const Case& c : cases) {
+    fs::remove_all(pictures_);
+    g_mode = c.mode;
+    pc::Options options;
+    options.mute = true;
+    options.scale = c.scale;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(pc::run_window(options, &draw_halves_and_print_screen), 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+
+    const std::vector<fs::path> files = pictures_in(pictures_ / "tessellon");
+    ASSERT_EQ(files.size(), 2u) << "mode " << int{c.mode};
+    std::istringstream lines(out);
+    std::vector<fs::path> printed;
+    for (std::string line; std::getline(lines, line);) printed.emplace_back(line);
+    std::sort(printed.begin(), printed.end());
+    EXPECT_EQ(printed, files);
+    EXPECT_EQ(files[0].extension(), ".png");
+    EXPECT_EQ(files[0].filename().string().rfind("tessellon-", 0), 0u);
+
+    Picture pic;
+    ASSERT_TRUE(read_png(files[0], &pic));
+    EXPECT_EQ(pic.w, c.w);
+    EXPECT_EQ(pic.h, c.h);
+    const uint8_t* top = pic.at(c.w / 2, c.h / 4);
+    const uint8_t* bottom = pic.at(c.w / 2, c.h * 3 / 4);
+    EXPECT_EQ((std::vector<int>{top[0], top[1], top[2]}), (std::vector<int>{170, 0, 0}));
+    EXPECT_EQ((std::vector<int>{bottom[0], bottom[1], bottom[2]}), (std::vector<int>{0, 0, 170}));
+    // The stretch keeps the halves halves: the colour changes at the middle row.
+    const uint8_t* above = pic.at(c.w / 2, c.h / 2 - 3);
+    const uint8_t* below = pic.at(c.w / 2, c.h / 2 + 3);
+    EXPECT_EQ(above[0], 170);
+    EXPECT_EQ(below[2], 170);
+  }
+}
+
+TEST_F(WindowTest, ScriptKeysArePlainAtKeyWaitsAndTimedAtTheirRealTime) {
+  g_words.clear();
+  pc::Options options;
+  options.mute = true;
+  options.keys = "a +300 b";
+  ASSERT_EQ(pc::run_window(options,
+                           []() -> int {
+                             g_words.push_back(dos::bioskey(0));
+                             g_ms_a = pc::machine().ms();
+                             g_words.push_back(dos::bioskey(0));
+                             g_ms_b = pc::machine().ms();
+                             return 0;
+                           }),
+            0);
+  EXPECT_EQ(g_words, (std::vector<int>{0x1E61, 0x3062}));
+  EXPECT_GE(g_ms_b - g_ms_a, 295.0);
+  EXPECT_LT(g_ms_b - g_ms_a, 1500.0);
+}
+
+void count_tick() {
+  ++g_ticks;
+}
+
+TEST_F(WindowTest, TicksAreDeliveredWhileTheProgramWaitsForAKey) {
+  g_ticks = 0;
+  g_ms_a = 0;
+  pc::Options options;
+  options.mute = true;
+  options.keys = "+600 a";
+  ASSERT_EQ(pc::run_window(options,
+                           []() -> int {
+                             pc::machine().set_vector(0x1C, &count_tick);
+                             dos::bioskey(0);
+                             g_ms_a = pc::machine().ms();
+                             return 0;
+                           }),
+            0);
+  // Every tick of the wait ran the handler, each near its own time.
+  EXPECT_GE(g_ticks, static_cast<int>(g_ms_a / 54.9254) - 1);
+  EXPECT_GE(g_ticks, 9);
+}
+
+TEST_F(WindowTest, DrawingIsPacedWithoutABurstAfterIdling) {
+  pc::Options options;
+  options.mute = true;
+  ASSERT_EQ(pc::run_window(options,
+                           []() -> int {
+                             pc::Machine& m = pc::machine();
+                             m.backend().sleep_until(m.cycles() + pc::kTimerHz / 4);
+                             const auto start = Clock::now();
+                             for (int i = 0; i < 1200; ++i) m.backend().drew(1);
+                             g_seconds = elapsed_s(start);
+                             return 0;
+                           }),
+            0);
+  // 1,200 units at 6,000 a second, less the few milliseconds it may run ahead.
+  EXPECT_GE(g_seconds, 0.18);
+  EXPECT_LT(g_seconds, 1.5);
+}
+
+TEST_F(WindowTest, APostedKeyCutsASleepShort) {
+  g_words.clear();
+  pc::Options options;
+  options.mute = true;
+  ASSERT_EQ(pc::run_window(options,
+                           []() -> int {
+                             pc::Machine& m = pc::machine();
+                             const auto start = Clock::now();
+                             press(SDL_SCANCODE_ESCAPE);
+                             m.backend().sleep_until(m.cycles() + 5 * pc::kTimerHz);
+                             g_seconds = elapsed_s(start);
+                             g_words.push_back(m.keyboard.empty() ? 0 : m.keyboard.pop());
+                             return 0;
+                           }),
+            0);
+  EXPECT_LT(g_seconds, 1.0);
+  EXPECT_EQ(g_words, (std::vector<int>{0x011B}));
+}
+
+double thread_cpu_s() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+double g_cpu = 0;
+
+TEST_F(WindowTest, ABusyTickPauseSleepsInsteadOfSpinning) {
+  pc::Options options;
+  options.mute = true;
+  ASSERT_EQ(pc::run_window(options,
+                           []() -> int {
+                             const double cpu = thread_cpu_s();
+                             const auto start = Clock::now();
+                             const int32_t from = dos::biostime(0, 0);
+                             while (dos::biostime(0, 0) - from < 10) {
+                             }
+                             g_seconds = elapsed_s(start);
+                             g_cpu = thread_cpu_s() - cpu;
+                             return 0;
+                           }),
+            0);
+  EXPECT_GT(g_seconds, 0.45);  // nine to ten ticks of real time
+  EXPECT_LT(g_cpu, 0.5 * g_seconds);
+}
+
+TEST_F(WindowTest, AudioFollowsRealTimeAndDrainsAtTheEnd) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  {
+    const pc::sdl::RealClock clock;
+    pc::sdl::AudioOut audio(clock);
+    std::string error;
+    ASSERT_TRUE(audio.open(0.5, &error)) << error;
+    audio.push({clock.cycles() + pc::sdl::cycles_of_ms(50), 440});
+    SDL_Delay(400);
+    const double lag_ms =
+        (static_cast<double>(clock.cycles()) - static_cast<double>(audio.position_cycles())) *
+        1000.0 / pc::kTimerHz;
+    // The device is fed a fixed time behind real time: never ahead, not far behind.
+    EXPECT_GT(lag_ms, 0.0);
+    EXPECT_LT(lag_ms, 150.0);
+    const uint64_t end = clock.cycles();
+    audio.finish(end);
+    EXPECT_FALSE(audio.is_open());
+    EXPECT_GE(audio.position_cycles(), end);
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace
