@@ -1,0 +1,212 @@
+// Decoding library entries into virtual pictures: clipping, plane lines, runs, planes,
+// the shared buffer's refills, and making pictures from entries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gxkit/gxkit.h"
+#include "tests/gxkit/gxl_fixture.h"
+
+namespace {
+
+using gxtest::Entry;
+using gxtest::MemoryLibrary;
+
+struct Open {
+  gx::GXLIB lib;
+  explicit Open(const MemoryLibrary& file) {
+    EXPECT_EQ(gx::GXOPENLIB(1, file.name(), &lib, nullptr, 0), 0);
+    gx::GXSETBUFFER(nullptr, 0);
+  }
+  ~Open() { gx::GXCLOSELIB(&lib); }
+};
+
+struct Virtual {
+  gx::GXHEADER vh;
+  Virtual(int16_t type, int w, int h) {
+    EXPECT_EQ(gx::GXCREATEVIRTUAL(0, &vh, type, static_cast<int16_t>(w), static_cast<int16_t>(h)),
+              0);
+  }
+  ~Virtual() { gx::GXDESTROYVIRTUAL(&vh); }
+  void fill(uint8_t byte) {
+    std::memset(vh.vptr, byte, size_t{vh.bplin} * vh.nplanes * (vh.y2 + 1u));
+  }
+};
+
+// First pixel that differs from `expected` at (x0 + x, y0 + y), as "x,y: got g want w".
+std::string first_difference(const gx::GXHEADER& vh, int x0, int y0, int w, int h,
+                             const gxtest::PixelFn& expected) {
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int got = gx::virtual_pixel(vh, x0 + x, y0 + y);
+      const int want = expected(x, y);
+      if (got != want) {
+        return std::to_string(x0 + x) + "," + std::to_string(y0 + y) + ": got " +
+               std::to_string(got) + " want " + std::to_string(want);
+      }
+    }
+  }
+  return "";
+}
+
+TEST(Decode, PicturesLandPixelForPixel) {
+  // Widths that end inside a byte, padded plane lines, and runs that go on across plane
+  // lines and rows.
+  struct Case {
+    int w, h, bplin;
+    bool cross;
+  } cases[] = {{37, 23, 0, false}, {37, 23, 0, true}, {64, 9, 0, true},
+               {13, 5, 4, true},   {1, 1, 0, false},  {320, 200, 0, true}};
+  for (const Case& c : cases) {
+    const auto pcx = gxtest::make_pcx(c.w, c.h, gxtest::test_pattern, 4, 1, c.bplin, c.cross);
+    MemoryLibrary file("d.gxl", gxtest::library({{"p.pcx", pcx.bytes()}}));
+    Open open(file);
+    Virtual v(7, c.w, c.h);
+    ASSERT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "p.pcx", &v.vh, 0, 0), 0) << c.w;
+    EXPECT_EQ(first_difference(v.vh, 0, 0, c.w, c.h, gxtest::test_pattern), "")
+        << c.w << "x" << c.h << " bplin " << c.bplin << " cross " << c.cross;
+  }
+}
+
+TEST(Decode, ClippedToTheVirtualPictureKeepingItsOtherBits) {
+  const auto pcx = gxtest::make_pcx(40, 30, gxtest::test_pattern);
+  MemoryLibrary file("c.gxl", gxtest::library({{"p.pcx", pcx.bytes()}}));
+  Open open(file);
+  Virtual v(7, 21, 12);  // plane lines of 4 bytes; the picture is cut after 13 pixels at x 8
+  v.fill(0xFF);
+  ASSERT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "p.pcx", &v.vh, 8, 2), 0);
+  EXPECT_EQ(first_difference(v.vh, 8, 2, 13, 10, gxtest::test_pattern), "");
+  for (int y = 0; y < 12; ++y) {
+    for (int p = 0; p < 4; ++p) {
+      const uint8_t* line = v.vh.vptr + (y * 4 + p) * v.vh.bplin;
+      if (y < 2) {
+        EXPECT_EQ(line[1], 0xFF) << "row above the picture";
+      }
+      EXPECT_EQ(line[0], 0xFF) << "bytes left of x keep their values";
+      EXPECT_EQ(line[2] & 0x07, 0x07) << "bits past the cut in the last byte keep their values";
+      EXPECT_EQ(line[3], 0xFF) << "padding";
+    }
+  }
+  // A position outside the picture.
+  EXPECT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "p.pcx", &v.vh, 21, 0), gx::gxERR_POSITION);
+  EXPECT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "p.pcx", &v.vh, 0, 12), gx::gxERR_POSITION);
+  EXPECT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "p.pcx", &v.vh, -1, 0), gx::gxERR_POSITION);
+}
+
+TEST(Decode, PositionCountsToTheByte) {
+  const auto pcx = gxtest::make_pcx(16, 4, gxtest::test_pattern);
+  MemoryLibrary file("b.gxl", gxtest::library({{"p.pcx", pcx.bytes()}}));
+  Open open(file);
+  Virtual v(7, 40, 4);
+  v.fill(0);
+  ASSERT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "p.pcx", &v.vh, 11, 0), 0);
+  EXPECT_EQ(first_difference(v.vh, 8, 0, 16, 4, gxtest::test_pattern), "");
+}
+
+TEST(Decode, PlanesFewerMoreAndMismatched) {
+  auto one_bit = [](int x, int y) { return static_cast<uint8_t>((x + y) % 3 == 0); };
+  const auto mono = gxtest::make_pcx(20, 6, one_bit, 1, 1);
+  const auto sixteen = gxtest::make_pcx(20, 6, gxtest::test_pattern, 4, 1);
+  const auto three = gxtest::make_pcx(
+      20, 6, [](int x, int) { return uint8_t(x & 7); }, 3, 1);
+  MemoryLibrary file("p.gxl", gxtest::library({{"mono.pcx", mono.bytes()},
+                                               {"sixteen.pcx", sixteen.bytes()},
+                                               {"three.pcx", three.bytes()}}));
+  Open open(file);
+  {
+    Virtual v(7, 20, 6);
+    v.fill(0xFF);  // the missing planes are cleared, not left
+    ASSERT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "mono.pcx", &v.vh, 0, 0), 0);
+    EXPECT_EQ(first_difference(v.vh, 0, 0, 20, 6, one_bit), "");
+    ASSERT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "three.pcx", &v.vh, 0, 0), 0);
+    EXPECT_EQ(first_difference(v.vh, 0, 0, 20, 6, [](int x, int) { return uint8_t(x & 7); }), "");
+  }
+  {
+    Virtual v(6, 20, 6);  // one plane
+    EXPECT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "sixteen.pcx", &v.vh, 0, 0), gx::gxERR_TYPE);
+  }
+  {
+    Virtual v(8, 20, 6);  // 8 bits a pixel
+    EXPECT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "mono.pcx", &v.vh, 0, 0), gx::gxERR_TYPE);
+  }
+  // Headers the kit did not make, or changed behind its back, are refused before any write.
+  Virtual v(7, 20, 6);
+  gx::GXHEADER unmarked = v.vh;
+  unmarked.id = 0;
+  EXPECT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "mono.pcx", &unmarked, 0, 0), gx::gxERR_NOTVIRTUAL);
+  uint8_t elsewhere[16] = {};
+  gx::GXHEADER forged = v.vh;
+  forged.vptr = elsewhere;
+  EXPECT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "mono.pcx", &forged, 0, 0), gx::gxERR_NOTVIRTUAL);
+  gx::GXHEADER taller = v.vh;
+  taller.y2 = 500;
+  EXPECT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "mono.pcx", &taller, 0, 0), gx::gxERR_NOTVIRTUAL);
+}
+
+TEST(Decode, ZeroCountRunFillsTheRestOfThePicture) {
+  auto pcx = gxtest::make_pcx(16, 10, gxtest::test_pattern);
+  // Row 0 decoded from literal bytes, then one 0xC0 run of 0xA5 for everything else.
+  std::vector<uint8_t> raw = gxtest::plane_lines(16, 1, gxtest::test_pattern, 4, 1, 2);
+  pcx.data = gxtest::rle(raw, 0);
+  pcx.data.push_back(0xC0);
+  pcx.data.push_back(0xA5);
+  MemoryLibrary file("z.gxl", gxtest::library({{"p.pcx", pcx.bytes()}}));
+  Open open(file);
+  Virtual v(7, 16, 10);
+  ASSERT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "p.pcx", &v.vh, 0, 0), 0);
+  EXPECT_EQ(first_difference(v.vh, 0, 0, 16, 1, gxtest::test_pattern), "");
+  for (int y = 1; y < 10; ++y) {
+    for (int p = 0; p < 4; ++p) {
+      EXPECT_EQ(v.vh.vptr[(y * 4 + p) * 2], 0xA5);
+      EXPECT_EQ(v.vh.vptr[(y * 4 + p) * 2 + 1], 0xA5);
+    }
+  }
+}
+
+TEST(Decode, SharedBufferRefillsStayInsideTheBuffer) {
+  // A busy 640 x 480 picture is many buffers long; the buffer sits between guard bytes.
+  auto busy = [](int x, int y) { return static_cast<uint8_t>((x * 7 + y * 3 + x / 9) & 15); };
+  const auto pcx = gxtest::make_pcx(640, 480, busy);
+  ASSERT_GT(pcx.data.size(), 20u * 2048);
+  MemoryLibrary file("r.gxl", gxtest::library({{"first.pcx", gxtest::make_pcx(3, 3, busy).bytes()},
+                                               {"big.pcx", pcx.bytes()}}));
+  for (uint16_t size : {2048, 2049, 24576}) {
+    std::vector<uint8_t> memory(size + 64, 0x5A);
+    gx::GXLIB lib;
+    ASSERT_EQ(gx::GXOPENLIB(1, file.name(), &lib, nullptr, 0), 0);
+    ASSERT_EQ(gx::GXSETBUFFER(memory.data() + 32, size), 0);
+    Virtual v(7, 640, 480);
+    ASSERT_EQ(gx::PCXLIBVIRTUAL(&lib, "big.pcx", &v.vh, 0, 0), 0) << size;
+    EXPECT_EQ(first_difference(v.vh, 0, 0, 640, 480, busy), "") << size;
+    for (int i = 0; i < 32; ++i) {
+      EXPECT_EQ(memory[i], 0x5A);
+      EXPECT_EQ(memory[32 + size + i], 0x5A);
+    }
+    gx::GXCLOSELIB(&lib);
+  }
+  gx::GXSETBUFFER(nullptr, 0);
+}
+
+TEST(Decode, LibImageMakesAndFreeReleasesOnce) {
+  const auto pcx = gxtest::make_pcx(50, 20, gxtest::test_pattern);
+  MemoryLibrary file("i.gxl", gxtest::library({{"p.pcx", pcx.bytes()}}));
+  Open open(file);
+  gx::GXHEADER vh;
+  ASSERT_EQ(gx::PCXLIBIMAGE(0, &open.lib, "p.pcx", &vh, -1), 7);  // 50 x 20 asks for no type
+  EXPECT_EQ(vh.id, gx::kVirtualMark);
+  EXPECT_EQ(vh.x2, 49);
+  EXPECT_EQ(vh.y2, 19);
+  EXPECT_EQ(vh.bplin, 8);
+  EXPECT_EQ(first_difference(vh, 0, 0, 50, 20, gxtest::test_pattern), "");
+  EXPECT_EQ(gx::PCXFREEIMAGE(&vh), 0);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&vh);
+  for (size_t i = 0; i < sizeof vh; ++i) ASSERT_EQ(bytes[i], 0xFF);
+  EXPECT_EQ(gx::PCXFREEIMAGE(&vh), gx::gxERR_NOTVIRTUAL);
+  EXPECT_EQ(gx::GXDESTROYVIRTUAL(&vh), gx::gxERR_NOTVIRTUAL);
+
+  EXPECT_EQ(gx::PCXLIBIMAGE(0, &open.lib, "p.pcx", &vh, 2), 2);  // a type passed is kept
+  gx::PCXFREEIMAGE(&vh);
+  EXPECT_EQ(gx::PCXLIBIMAGE(5, &open.lib, "p.pcx", &vh, -1), gx::gxERR_MEMKIND);
+}
+
+}  // namespace

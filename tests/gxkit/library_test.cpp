@@ -1,0 +1,151 @@
+// Opening libraries, the directory window and looking entries up by name.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "gxkit/gxkit.h"
+#include "tests/gxkit/gxl_fixture.h"
+
+namespace {
+
+using gxtest::Entry;
+using gxtest::MemoryLibrary;
+
+std::vector<uint8_t> tiny_pcx(int marker) {
+  // A 1 x 1 picture whose only pixel says which entry it came from.
+  return gxtest::make_pcx(1, 1, [marker](int, int) { return static_cast<uint8_t>(marker); })
+      .bytes();
+}
+
+// The colour of the one pixel of the entry `name` finds, or the lookup's code.
+int found_marker(gx::GXLIB* lib, const char* name) {
+  gx::GXHEADER vh;
+  const int16_t r = gx::PCXLIBIMAGE(0, lib, name, &vh, -1);
+  if (r < 0) return r;
+  const int v = gx::virtual_pixel(vh, 0, 0);
+  gx::PCXFREEIMAGE(&vh);
+  return v;
+}
+
+TEST(Lookup, NamesMatchAsTheProgramAsksForThem) {
+  MemoryLibrary file("names.gxl", gxtest::library({
+                                      {"dots1.pcx", tiny_pcx(1)},
+                                      {"greek.pcx", tiny_pcx(2)},
+                                      {"palad3.pcx", tiny_pcx(3)},
+                                      {"greek.pcx", tiny_pcx(4)},  // shadowed by the first
+                                      {"readme.txt", tiny_pcx(5)},
+                                      {"noext", tiny_pcx(6)},
+                                  }));
+  gx::GXLIB lib;
+  ASSERT_EQ(gx::GXOPENLIB(1, file.name(), &lib, nullptr, 0), 0);
+  struct Case {
+    const char* request;
+    int marker;
+  } cases[] = {
+      {"greek.PCX", 2},
+      {"GREEK.PCX", 2},
+      {"gReEk.pCx", 2},
+      {"greek", gx::gxERR_NOTFOUND},
+      {"greek.pc", gx::gxERR_NOTFOUND},
+      {"palad3.pcx", 3},
+      {"palad3.pcxqq", 3},
+      {"palad3  more.pcx", 3},
+      {"*.PCX", 1},
+      {"*.txt", 5},
+      {"g*.pcx", 2},
+      {"noext", 6},
+      {"noext.", 6},
+      {"dots1.p?x", 1},
+      {"nothere.pcx", gx::gxERR_NOTFOUND},
+      {"", gx::gxERR_NOTFOUND},
+  };
+  for (const Case& c : cases) EXPECT_EQ(found_marker(&lib, c.request), c.marker) << c.request;
+  EXPECT_EQ(gx::GXCLOSELIB(&lib), 0);
+}
+
+TEST(Lookup, EmptyDirectoryOpensAndFindsNothing) {
+  MemoryLibrary file("empty.gxl", gxtest::library({}));
+  gx::GXLIB lib;
+  ASSERT_EQ(gx::GXOPENLIB(1, file.name(), &lib, nullptr, 0), 0);
+  EXPECT_EQ(lib.entries, 0);
+  EXPECT_EQ(gx::PCXVERIFYLIB(&lib, "*.*"), gx::gxERR_NOTFOUND);
+  EXPECT_EQ(gx::PCXVERIFYLIB(&lib, "a.pcx"), gx::gxERR_NOTFOUND);
+  gx::GXCLOSELIB(&lib);
+}
+
+TEST(Lookup, WindowReloadsNearTheEndFillCompletely) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 10; ++i) entries.push_back({"pic" + std::to_string(i) + ".pcx", tiny_pcx(i)});
+  MemoryLibrary file("ten.gxl", gxtest::library(entries));
+  gx::GXLIB lib;
+  ASSERT_EQ(gx::GXOPENLIB(1, file.name(), &lib, nullptr, 0), 0);
+  EXPECT_EQ(lib.bmaxent, 6);
+  EXPECT_EQ(lib.bptr, lib.reserved + gx::kDefaultWindowOffset);
+  EXPECT_EQ(lib.bbegent, 0);
+
+  EXPECT_EQ(found_marker(&lib, "pic8.pcx"), 8);
+  EXPECT_EQ(lib.bbegent, 4);  // the window holds entries 4 to 9
+  EXPECT_EQ(0, std::memcmp(lib.bptr, file.bytes().data() + 128 + 26 * 4, 6 * 26));
+  EXPECT_EQ(found_marker(&lib, "pic1.pcx"), 1);  // back to the start for the next search
+  EXPECT_EQ(lib.bbegent, 0);
+  gx::GXCLOSELIB(&lib);
+
+  // The caller's own window: 1024 bytes hold 39 entries, the whole directory.
+  uint8_t bucket[1024] = {};
+  ASSERT_EQ(gx::GXOPENLIB(1, file.name(), &lib, bucket, sizeof bucket), 0);
+  EXPECT_EQ(lib.bmaxent, 39);
+  EXPECT_EQ(found_marker(&lib, "pic9.pcx"), 9);
+  EXPECT_EQ(lib.bbegent, 0);
+  EXPECT_EQ(0, std::memcmp(bucket, file.bytes().data() + 128, 10 * 26));
+  gx::GXCLOSELIB(&lib);
+}
+
+TEST(Library, OpenCodes) {
+  std::vector<uint8_t> bad_id = gxtest::library({{"a.pcx", tiny_pcx(1)}});
+  bad_id[1] = 0xCB;
+  MemoryLibrary wrong("wrong.gxl", bad_id);
+  MemoryLibrary truncated("short.gxl", std::vector<uint8_t>(100, 0));
+  gx::GXLIB lib;
+  EXPECT_EQ(gx::GXOPENLIB(3, wrong.name(), &lib, nullptr, 0), gx::gxERR_LIBRARY);
+  EXPECT_EQ(gx::GXOPENLIB(-1, wrong.name(), &lib, nullptr, 0), gx::gxERR_LIBRARY);
+  EXPECT_EQ(gx::GXOPENLIB(1, "no such library.gxl", &lib, nullptr, 0), gx::gxERR_OPEN);
+  EXPECT_EQ(gx::GXOPENLIB(1, wrong.name(), &lib, nullptr, 0), gx::gxERR_LIBRARY);
+  EXPECT_EQ(gx::GXOPENLIB(1, truncated.name(), &lib, nullptr, 0), gx::gxERR_READ);
+  // A failed open leaves a descriptor that every call refuses with a code.
+  EXPECT_EQ(gx::PCXVERIFYLIB(&lib, "a.pcx"), gx::gxERR_LIBRARY);
+  EXPECT_EQ(gx::GXCLOSELIB(&lib), gx::gxERR_CLOSE);
+}
+
+TEST(Library, ReadsFromDiskAndClosesOnce) {
+  const auto path = std::filesystem::temp_directory_path() / "gxkit_disk_test.gxl";
+  const std::vector<uint8_t> bytes = gxtest::library({{"a.pcx", tiny_pcx(7)}});
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  gx::GXLIB lib;
+  ASSERT_EQ(gx::GXOPENLIB(1, path.c_str(), &lib, nullptr, 0), 0);
+  EXPECT_STREQ(lib.path, path.c_str());
+  gx::GXLIBENTRY entry;
+  EXPECT_EQ(gx::GXOPENFILE(&lib, "A.PCX", &entry), static_cast<int16_t>(lib.handle));
+  EXPECT_EQ(entry.offset, 128u + 26u);
+  EXPECT_EQ(entry.size, bytes.size() - 154);
+  EXPECT_STREQ(entry.name, "A       .PCX");
+  EXPECT_EQ(gx::GXCLOSEFILE(&lib), 0);  // the library stays open
+  EXPECT_EQ(found_marker(&lib, "a.pcx"), 7);
+  EXPECT_EQ(gx::GXCLOSELIB(&lib), 0);
+  EXPECT_EQ(gx::GXCLOSELIB(&lib), gx::gxERR_CLOSE);  // the handle is not closed twice
+  std::filesystem::remove(path);
+}
+
+TEST(Library, SharedBufferSizes) {
+  static uint8_t buffer[4000];
+  EXPECT_EQ(gx::GXSETBUFFER(buffer, 2047), gx::gxERR_BUFSIZE);
+  EXPECT_EQ(gx::GXSETBUFFER(buffer, 1), gx::gxERR_BUFSIZE);
+  EXPECT_EQ(gx::GXSETBUFFER(buffer, 2048), 0);
+  EXPECT_EQ(gx::GXSETBUFFER(nullptr, 0), 0);
+}
+
+}  // namespace
