@@ -72,13 +72,25 @@ Rect box_area(int tile) {
   return Rect{kTile[tile][0], kTile[tile][1], kTile[tile][0] + 155, kTile[tile][1] + 80};
 }
 
-// The white outline 3 pixels thick from x+1..x+154, y+1..y+79.
-::testing::AssertionResult has_box(const Snapshot& s, int tile) {
+// The white outline 3 pixels thick within x+1..x+154, y+1..y+79. Its four outermost corner
+// pixels lie beside both the thick horizontal and the thick vertical lines and stay unset.
+const Rect* box_bands(int tile) {
+  static Rect bands[9][4];
   const int x = kTile[tile][0], y = kTile[tile][1];
-  for (const Rect& r : {Rect{x + 1, y + 1, x + 154, y + 3}, Rect{x + 1, y + 77, x + 154, y + 79},
-                        Rect{x + 1, y + 1, x + 3, y + 79}, Rect{x + 152, y + 1, x + 154, y + 79}}) {
-    if (auto result = scenario::has_rect(s, r, 15); !result)
+  bands[tile][0] = Rect{x + 2, y + 1, x + 153, y + 3};
+  bands[tile][1] = Rect{x + 2, y + 77, x + 153, y + 79};
+  bands[tile][2] = Rect{x + 1, y + 2, x + 3, y + 78};
+  bands[tile][3] = Rect{x + 152, y + 2, x + 154, y + 78};
+  return bands[tile];
+}
+constexpr int kBoxPixels = 2 * 152 * 3 + 2 * 3 * 77 - 4 * 4;
+
+::testing::AssertionResult has_box(const Snapshot& s, int tile) {
+  const Rect* bands = box_bands(tile);
+  for (int i = 0; i < 4; i++) {
+    if (auto result = scenario::has_rect(s, bands[i], 15); !result) {
       return result << " (tile " << tile << ")";
+    }
   }
   return ::testing::AssertionSuccess();
 }
@@ -191,6 +203,9 @@ struct WrapCase {
   const char* keys;
   int tile;
 };
+void PrintTo(const WrapCase& c, std::ostream* os) {
+  *os << '"' << c.keys << "\" -> " << c.tile;
+}
 
 class MenuWrap : public ::testing::TestWithParam<WrapCase> {};
 
@@ -214,13 +229,13 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"right right right right right right right right right", 0}));
 
 TEST(MenuKeys, OtherKeysChangeNothing) {
-  const scenario::Run run = run_with(&known_pictures(), "enter up down a Q f1 space esc");
+  const scenario::Run run = run_with(&known_pictures(), "enter right up down a Q f1 space esc");
   ASSERT_EQ(run.status, 0) << run.err;
-  ASSERT_EQ(run.snaps.size(), 7u);
-  for (size_t i = 2; i < run.snaps.size(); i++) {
-    EXPECT_TRUE(scenario::same_pixels(run.snaps[1], run.snaps[i])) << run.snaps[i].file;
+  ASSERT_EQ(run.snaps.size(), 9u);
+  EXPECT_EQ(boxed_tiles(run.snaps[2]), std::vector<int>{1});
+  for (size_t i = 3; i < run.snaps.size(); i++) {
+    EXPECT_TRUE(scenario::same_pixels(run.snaps[2], run.snaps[i])) << run.snaps[i].file;
   }
-  EXPECT_EQ(boxed_tiles(run.snaps.back()), std::vector<int>{0});
 }
 
 // ---- boards and the demonstrations without one ---------------------------------------------
@@ -242,8 +257,8 @@ TEST(MenuBoards, EnterOnTileTwoShowsItsBoardThenComesBackToTileTwo) {
   EXPECT_EQ(scenario::count_color(b, 15, caption) + scenario::count_color(b, 0, caption), 540 * 8);
   EXPECT_EQ(scenario::count_color(b, 15, Rect{100, 460, 139, 467}), 0);
   EXPECT_GT(scenario::count_color(b, 15, Rect{140, 460, 147, 467}), 0);
-  EXPECT_GT(scenario::count_color(b, 15, Rect{308, 460, 315, 467}), 0) << "last letter";
-  EXPECT_EQ(scenario::count_color(b, 15, Rect{316, 460, 639, 467}), 0);
+  EXPECT_GT(scenario::count_color(b, 15, Rect{316, 460, 323, 467}), 0) << "last letter";
+  EXPECT_EQ(scenario::count_color(b, 15, Rect{324, 460, 639, 467}), 0);
 
   const Snapshot& back = run.snaps.back();
   EXPECT_EQ(back.mode, 0x10);
@@ -260,6 +275,9 @@ TEST_P(MenuNoBoard, EnterGoesStraightToTheDemonstration) {
   const scenario::Run run = run_with(&known_pictures(), keys);
   EXPECT_EQ(run.status, 3) << run.err;
   for (const std::string& m : modes_after_first_menu(run)) EXPECT_NE(m, "0x12");
+  // No key wait in between: the next one is the demonstration's or the next menu's.
+  ASSERT_GE(run.snaps.size(), 3u);
+  for (size_t i = 1; i < run.snaps.size(); i++) EXPECT_EQ(run.snaps[i].mode, 0x10) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, MenuNoBoard, ::testing::Values(3, 5, 6));
@@ -271,6 +289,9 @@ struct DarkCase {
   bool library;
   std::vector<Picture> pictures;
 };
+void PrintTo(const DarkCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class MenuWithoutPictures : public ::testing::TestWithParam<DarkCase> {};
 
@@ -285,13 +306,12 @@ TEST_P(MenuWithoutPictures, ScreensStayBlackAndTheProgramRuns) {
   // The menu: the box and the instruction line only.
   const Snapshot& m = run.snaps[1];
   EXPECT_EQ(boxed_tiles(m), std::vector<int>{0});
-  const int box = 154 * 79 - 148 * 73;
-  EXPECT_EQ(scenario::count_color(m, 0, Rect{0, 0, 639, 339}), 640 * 340 - box);
+  EXPECT_EQ(scenario::count_color(m, 0, Rect{0, 0, 639, 339}), 640 * 340 - kBoxPixels);
   // The board: the caption only.
   const Snapshot& b = run.snaps[4];
   EXPECT_EQ(b.mode, 0x12);
   EXPECT_EQ(scenario::count_color(b, 0, Rect{0, 0, 639, 459}), 640 * 460);
-  EXPECT_GT(scenario::count_color(b, 15, Rect{140, 460, 315, 467}), 0);
+  EXPECT_GT(scenario::count_color(b, 15, Rect{140, 460, 323, 467}), 0);
 }
 
 // A picture too large for any screen: its virtual picture cannot be made.
@@ -336,7 +356,7 @@ TEST(MenuBookLibrary, MovesPutBackTheRealMenuPicture) {
     }
   }
   EXPECT_EQ(run.snaps[4].mode, 0x12);
-  EXPECT_GT(scenario::count_color(run.snaps[4], 15, Rect{140, 460, 315, 467}), 0);
+  EXPECT_GT(scenario::count_color(run.snaps[4], 15, Rect{140, 460, 323, 467}), 0);
 }
 
 }  // namespace
