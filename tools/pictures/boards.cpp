@@ -43,7 +43,7 @@ Canvas board_zeno() {
        "goal: first he must cover half of the distance, then half of what",
        "is left, then half of that, and so on, stage after stage for ever.", "",
        "Yet the endless stages add up to a finite distance:", ">1/2 + 1/4 + 1/8 + 1/16 + ...  =  1",
-       "", "after n stages only 1/2^n of the way is left, which shrinks below",
+       "", "After n stages only 1/2^n of the way is left, which shrinks below",
        "any bound; at a steady pace the time adds up the same way. In the",
        "race Zeno runs half of the remaining way to the Palladium each time."});
   // The diagram: the way from the start (right) to the goal (left), halved again and again.
@@ -64,7 +64,13 @@ Canvas board_zeno() {
     double nx = x - len / std::pow(2.0, k + 1);
     int col = k % 2 ? 11 : 14;
     bar(c, static_cast<int>(nx) + 1, track - 2, static_cast<int>(x) - 1, track, col);
-    arc(c, (x + nx) / 2, track - 4, (x - nx) / 2, M_PI, 2 * M_PI, 1.2, col);
+    std::vector<std::array<double, 2>> hop;
+    for (int i = 0; i <= 40; ++i) {
+      double a = M_PI * i / 40;
+      hop.push_back(
+          {(x + nx) / 2 + (x - nx) / 2 * std::cos(a), track - 4 - (x - nx) * 0.22 * std::sin(a)});
+    }
+    polyline(c, hop, 1.2, col);
     line(c, static_cast<int>(nx), track - 6, static_cast<int>(nx), track + 5, 15);
     if (k < 4) text_centered(c, static_cast<int>((x + nx) / 2), track + 10, labels[k], col);
     x = nx;
@@ -72,7 +78,13 @@ Canvas board_zeno() {
   line(c, x1, track - 6, x1, track + 5, 15);
   text_centered(c, x1, track + 24, "start", 7);
   text_centered(c, x0 - 24, track + 10, "goal", 7);
-  runner(c, x1 - 30, track - 46, 3, {12, 4, 15, 7, 9, 6, 8});
+  Canvas man(25, 45, 0);
+  runner(man, 0, 0, 3, {12, 4, 15, 7, 9, 6, 8});
+  for (int yy = 0; yy < 45; ++yy)
+    for (int xx = 0; xx < 25; ++xx)
+      if (man.get(xx, yy))
+        bar(c, x1 - 52 + 2 * xx, track - 90 + 2 * yy, x1 - 51 + 2 * xx, track - 89 + 2 * yy,
+            man.get(xx, yy));
   return c;
 }
 
@@ -172,7 +184,7 @@ Canvas board_golden() {
                   "quarter circles drawn in them join into the golden spiral, which",
                   "winds in towards a single point."});
   const double w = 330;
-  const double x0 = 90, y0 = 212;
+  const double x0 = 90, y0 = 196;
   golden(c, x0, y0, w, 10, {5, 6, 7, 8, 9, 3, 4, 2, 13, 11}, 0, 14, 2.0);
   const double phi = (1 + std::sqrt(5.0)) / 2;
   double h = w / phi;

@@ -13,7 +13,7 @@ namespace {
 constexpr int kFaceX = 215, kFaceY = 175;
 constexpr int kEye2X = 269, kEye2Y = 278, kEye2W = 100, kEye2H = 30;
 constexpr int kEye3X = 268, kEye3Y = 276, kEye3W = 101, kEye3H = 32;
-constexpr int kFaceW = 210, kFaceH = 300;
+constexpr int kFaceW = 210, kFaceH = 290;
 
 // Pink skin as a mix of white and light red; shaded towards the face's edge.
 int skin(int x, int y, double edge) {
@@ -24,62 +24,64 @@ int skin(int x, int y, double edge) {
 Canvas face(bool open) {
   Canvas c(kFaceW, kFaceH, 15);
   const double cx = 105, cy = 128;
-  // Hair behind the head, falling to the shoulders.
-  ellipse_fill(c, cx, cy - 8, 96, 112, 6);
-  bar(c, static_cast<int>(cx - 96), static_cast<int>(cy), static_cast<int>(cx + 96), 230, 6);
-  ellipse_fill(c, cx, 232, 96, 12, 6);
+  // Hair behind the head, falling straight to the shoulders with rounded ends.
+  ellipse_fill(c, cx, cy - 14, 94, 108, 6);
+  bar(c, static_cast<int>(cx - 94), static_cast<int>(cy - 14), static_cast<int>(cx + 93), 214, 6);
+  ellipse_fill(c, cx - 78, 214, 16, 14, 6);
+  ellipse_fill(c, cx + 78, 214, 16, 14, 6);
+  bar(c, static_cast<int>(cx - 78), 214, static_cast<int>(cx + 78), 226, 6);
+  for (int k = 0; k < 7; ++k) {
+    double x = cx - 84 + k * 5;
+    thick_line(c, x, cy, x + 1, 222, 1.0, 4);
+    thick_line(c, 2 * cx - x, cy, 2 * cx - x - 1, 222, 1.0, 4);
+  }
   // Neck and shoulders with a collar.
-  bar(c, static_cast<int>(cx - 20), 205, static_cast<int>(cx + 20), 262, 12);
-  for (int y = 205; y < 262; ++y)
-    for (int x = static_cast<int>(cx - 20); x <= static_cast<int>(cx + 20); ++x)
-      c.put(x, y, skin(x, y, std::fabs(x - cx) / 20.0 * 0.8 + 0.3));
-  ellipse_fill(c, cx, 300, 100, 48, 1);
+  for (int y = 200; y < 250; ++y)
+    for (int x = static_cast<int>(cx - 19); x <= static_cast<int>(cx + 19); ++x)
+      c.put(x, y, skin(x, y, std::fabs(x - cx) / 19.0 * 0.8 + 0.3));
+  ellipse_fill(c, cx, 288, 100, 50, 1);
   polygon(c,
-          {{cx - 22, 254.0},
-           {cx, 276.0},
-           {cx + 22, 254.0},
-           {cx + 30, 262.0},
-           {cx, 290.0},
-           {cx - 30, 262.0}},
+          {{cx - 22, 240.0},
+           {cx, 262.0},
+           {cx + 22, 240.0},
+           {cx + 32, 250.0},
+           {cx, 280.0},
+           {cx - 32, 250.0}},
           15);
   // The bow tie flashes with colour 9.
-  polygon(c, {{cx - 24, 268.0}, {cx - 3, 276.0}, {cx - 24, 286.0}}, 9);
-  polygon(c, {{cx + 24, 268.0}, {cx + 3, 276.0}, {cx + 24, 286.0}}, 9);
-  disc(c, cx, 277, 4.5, 9);
-  // Face.
+  polygon(c, {{cx - 24, 256.0}, {cx - 3, 264.0}, {cx - 24, 274.0}}, 9);
+  polygon(c, {{cx + 24, 256.0}, {cx + 3, 264.0}, {cx + 24, 274.0}}, 9);
+  disc(c, cx, 265, 4.5, 9);
+  // Ears, then the face.
+  for (int s : {-1, 1}) {
+    ellipse_fill(c, cx + s * 70, cy + 10, 9, 15, 12);
+    ellipse_fill(c, cx + s * 71, cy + 10, 5, 10, 4);
+    ellipse_fill(c, cx + s * 70.5, cy + 10, 5, 10, 12);
+    disc(c, cx + s * 72, cy + 30, 3.5, 9);  // earrings
+  }
   for (int y = 0; y < kFaceH; ++y)
     for (int x = 0; x < kFaceW; ++x) {
-      double u = (x + 0.5 - cx) / 72, v = (y + 0.5 - cy) / 92;
+      double u = (x + 0.5 - cx) / 70, v = (y + 0.5 - cy) / 88;
       double d = u * u + v * v;
       if (d <= 1.0) c.put(x, y, skin(x, y, std::max(0.0, d - 0.55) * 2.2));
     }
-  // Ears.
-  for (int s : {-1, 1}) {
-    ellipse_fill(c, cx + s * 72, cy + 12, 9, 16, 12);
-    ellipse_fill(c, cx + s * 71, cy + 12, 6, 12, 15);
-    ellipse_fill(c, cx + s * 71, cy + 12, 6, 12, 12);
-    disc(c, cx + s * 74, cy + 32, 3.5, 9);  // earrings
+  // Fringe: a row of rounded locks over the brow, with darker partings.
+  ellipse_fill(c, cx, cy - 76, 74, 34, 6);
+  for (int k = 0; k < 7; ++k) ellipse_fill(c, cx - 60 + k * 20, cy - 62, 13, 12, 6);
+  for (int k = 0; k < 6; ++k) {
+    double x = cx - 50 + k * 20;
+    thick_line(c, x, cy - 86, x + 1, cy - 56, 1.2, 4);
   }
-  // Fringe: locks of hair over the brow, with lighter strands.
-  for (int k = 0; k < 11; ++k) {
-    double x = cx - 80 + k * 16;
-    polygon(c, {{x - 14, 20.0}, {x + 18, 20.0}, {x + 8, 72.0 + 8 * std::sin(k * 1.3)}}, 6);
-  }
-  ellipse_fill(c, cx, 34, 84, 30, 6);
-  for (int k = 0; k < 9; ++k) {
-    double x = cx - 64 + k * 16;
-    thick_line(c, x, 28, x + 6, 60 + 6 * std::sin(k * 1.7), 1.2, 14);
-    thick_line(c, x + 4, 16, x + 9, 40, 1.0, 4);
-  }
-  // A ribbon in the hair, in colour 9.
-  polygon(c, {{cx + 40, 14.0}, {cx + 62, 2.0}, {cx + 66, 24.0}}, 9);
-  polygon(c, {{cx + 40, 14.0}, {cx + 70, 30.0}, {cx + 50, 38.0}}, 9);
-  disc(c, cx + 44, 18, 5, 9);
+  // A bow in the hair, in colour 9.
+  polygon(c, {{cx + 50, 26.0}, {cx + 34, 14.0}, {cx + 36, 40.0}}, 9);
+  polygon(c, {{cx + 50, 26.0}, {cx + 66, 14.0}, {cx + 64, 40.0}}, 9);
+  disc(c, cx + 50, 26, 4.5, 9);
+  disc(c, cx + 50, 26, 2.0, 1);
   // Brows (outside the blinking area, the same in both drawings).
-  for (int s : {-1, 1}) arc(c, cx + s * 26, cy - 14, 20, -M_PI * 0.8, -M_PI * 0.2, 2.6, 6);
+  for (int s : {-1, 1}) arc(c, cx + s * 26, cy - 12, 22, -M_PI * 0.78, -M_PI * 0.22, 2.6, 6);
   // Eyes, inside the eye pictures' area.
   for (int s : {-1, 1}) {
-    double ex = cx + s * 26, ey = cy - 10 + 18;
+    double ex = cx + s * 26, ey = cy - 10;
     if (open) {
       ellipse_fill(c, ex, ey, 17, 10, 0);
       ellipse_fill(c, ex, ey, 15.5, 8.5, 15);
@@ -93,11 +95,11 @@ Canvas face(bool open) {
         thick_line(c, lx, ly, lx + 3 * std::cos(a), ly - 4, 1.2, 0);
       }
     } else {
-      arc(c, ex, ey - 6, 17, M_PI * 0.15, M_PI * 0.85, 2.0, 0);
+      arc(c, ex, ey - 8, 16, M_PI * 0.12, M_PI * 0.88, 2.0, 0);
       for (int k = 0; k < 4; ++k) {
-        double a = M_PI * (0.25 + 0.17 * k);
-        double lx = ex + 17 * std::cos(a), ly = ey - 6 + 17 * std::sin(a);
-        thick_line(c, lx, ly, lx + 2 * std::cos(a), ly + 4, 1.2, 0);
+        double a = M_PI * (0.26 + 0.16 * k);
+        double lx = ex + 16 * std::cos(a), ly = ey - 8 + 16 * std::sin(a);
+        thick_line(c, lx, ly, lx + 2 * std::cos(a), ly + 3, 1.2, 0);
       }
     }
   }

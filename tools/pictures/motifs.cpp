@@ -199,14 +199,16 @@ void runner(Canvas& c, int x, int y, int phase, const RunnerColors& k) {
     double kx, ky, ax, ay, fx, fy;
   };
   auto leg = [&](double tt, double hx, double hy) {
-    double a = 0.18 + 0.55 * std::sin(tt);
-    double flex = 0.85 + 0.75 * std::cos(tt - 0.5);
+    // Thigh swing, and knee bend that is least in mid-stance and greatest as the heel kicks
+    // up behind after toe-off.
+    double a = 0.2 + 0.6 * std::sin(tt);
+    double flex = std::max(0.1, 1.0 + 0.8 * std::cos(tt + 0.2) - 0.35 * std::sin(tt));
     double b = a - flex;
     Leg l{};
     l.kx = hx - thigh * std::sin(a), l.ky = hy + thigh * std::cos(a);
     l.ax = l.kx - shin * std::sin(b), l.ay = l.ky + shin * std::cos(b);
     double foot = b + M_PI / 2;  // the foot points forward, square to the shin
-    l.fx = l.ax - 3.5 * std::sin(foot) * 1.0, l.fy = l.ay + 3.5 * std::cos(foot) * 0.35;
+    l.fx = l.ax - 3.5 * std::sin(foot), l.fy = l.ay + 3.0 * std::cos(foot);
     return l;
   };
   // The body rides so that the lower foot touches the ground row.
@@ -215,7 +217,7 @@ void runner(Canvas& c, int x, int y, int phase, const RunnerColors& k) {
   double low = std::max({near0.ay, far0.ay, near0.fy, far0.fy});
   double hy = 43.0 - low;
   Leg nl = leg(t, hx, hy), fl = leg(t + M_PI, hx, hy);
-  double sx = hx - 2.5, sy = hy - 12.5;  // shoulder: the body leans into the run
+  double sx = hx - 4.5, sy = hy - 12.0;  // shoulder: the body leans into the run
   auto arm = [&](double tt, int col) {
     double a = -0.75 * std::sin(tt) + 0.1;
     double ex = sx - upper * std::sin(a), ey = sy + upper * std::cos(a);
@@ -240,8 +242,8 @@ void runner(Canvas& c, int x, int y, int phase, const RunnerColors& k) {
   draw_leg(nl, k.skin);
   arm(t, k.skin);
   // Head and neck.
-  thick_line(fig, sx, sy - 1, sx - 0.8, sy - 3.5, 2.2, k.skin);
-  double hcx = sx - 1.6, hcy = sy - 6.3;
+  thick_line(fig, sx, sy - 1, sx - 1.0, sy - 3.5, 2.2, k.skin);
+  double hcx = sx - 2.0, hcy = sy - 6.0;
   disc(fig, hcx, hcy, 3.4, k.skin);
   // Hair at the back and top of the head; a fillet band across it.
   for (int yy = 0; yy < 45; ++yy)

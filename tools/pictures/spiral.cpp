@@ -24,9 +24,9 @@ Canvas draw_boxes2() {
   Canvas c(640, 440, 0);
   for (const Bar& b : kBars) bar(c, b.x0, b.y0 - kY, b.x1, b.y1 - kY, b.color);
   // Go on cutting squares inside the last rectangle (340..404 x 278..318): left, top, right,
-  // bottom in turn, as the big cuts went.
+  // bottom in turn, as the big cuts went; only seams mark them, so the rectangle keeps the
+  // colour the demonstration gave it.
   double rx = 340, ry = 278, rw = 404 - 340, rh = 318 - 278;
-  static const int more[] = {3, 2, 11, 10, 13, 14, 12};
   struct Quarter {
     double cx, cy, r, a0;
   };
@@ -54,9 +54,8 @@ Canvas draw_boxes2() {
         arcs.push_back({sx + s, sy, s, 0.5 * M_PI});
         break;
     }
-    bar(c, static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)) - kY,
-        static_cast<int>(std::lround(sx + s)) - 1, static_cast<int>(std::lround(sy + s)) - 1 - kY,
-        more[k]);
+    frame(c, static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)) - kY,
+          static_cast<int>(std::lround(sx + s)), static_cast<int>(std::lround(sy + s)) - kY, 0);
   }
   // Thin black seams show where each square was cut.
   for (const Bar& b : kBars) frame(c, b.x0, b.y0 - kY, b.x1, b.y1 - kY, 0);

@@ -15,44 +15,53 @@ const Pattern kFill3 = {0x00, 0x20, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
 }  // namespace
 
 Canvas draw_lumia() {
-  Canvas c(424, 250, 0);
+  Canvas c(264, 184, 0);
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x)
       if (pattern_bit(kFill3, x + kLumiaX, y + kLumiaY)) c.put(x, y, 2);
-  const double cx = 212, cy = 125;
+  // The attractor winds round screen point (343, 266): the sun sits in its eye.
+  const double cx = 343 - kLumiaX, cy = 266 - kLumiaY;
   // Rays: long ones in the blinking colour, short ones between them in light cyan.
   const int rays = 32;
   for (int k = 0; k < rays; ++k) {
     double a = 2 * M_PI * k / rays;
     bool long_ray = k % 2 == 0;
-    double r1 = long_ray ? 122 : 84, r0 = 44, half = long_ray ? 0.075 : 0.05;
-    double sx = long_ray ? 1.6 : 1.45;  // the screen is wide: rays reach further sideways
+    double r1 = long_ray ? 86 : 62, r0 = 40, half = long_ray ? 0.075 : 0.05;
+    double sx = long_ray ? 1.45 : 1.35;  // the screen is wide: rays reach further sideways
     polygon(c,
             {{cx + r0 * std::cos(a - half * 2.2) * sx, cy + r0 * std::sin(a - half * 2.2)},
              {cx + r1 * std::cos(a) * sx, cy + r1 * std::sin(a)},
              {cx + r0 * std::cos(a + half * 2.2) * sx, cy + r0 * std::sin(a + half * 2.2)}},
             long_ray ? 1 : 3);
   }
-  // Halo rings and the bright core.
-  ring(c, cx, cy, 52, 1.2, 9);
-  for (int k = 0; k < 36; ++k) {
-    double a = 2 * M_PI * k / 36;
-    disc(c, cx + 58 * std::cos(a) * 1.25, cy + 58 * std::sin(a), 2.0, k % 2 ? 14 : 12);
+  // Halo of beads and the bright core, a little wider than high like the whole figure.
+  const double sq = 1.2;
+  for (int k = 0; k < 30; ++k) {
+    double a = 2 * M_PI * (k + 0.5) / 30;
+    disc(c, cx + 44 * std::cos(a) * sq, cy + 44 * std::sin(a), 1.8, k % 2 ? 14 : 12);
   }
-  ellipse_fill(c, cx, cy, 47 * 1.2, 47, 0);
+  ellipse_fill(c, cx, cy, 37 * sq, 37, 0);
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x) {
-      double u = (x + 0.5 - cx) / 1.2, v = y + 0.5 - cy;
+      double u = (x + 0.5 - cx) / sq, v = y + 0.5 - cy;
       double d = std::sqrt(u * u + v * v);
-      if (d < 44) {
-        int level = std::clamp(static_cast<int>((44 - d) / 44 * 24), 0, 16);
-        int base = d > 34
-                       ? dither(4, 12, std::clamp(static_cast<int>((44 - d) * 1.6), 0, 16), x, y)
-                       : dither(12, 14, std::clamp(static_cast<int>((34 - d) * 1.2), 0, 16), x, y);
-        c.put(x, y, d < 16 ? dither(14, 15, std::clamp(level - 8, 0, 16), x, y) : base);
-      }
+      if (d >= 34) continue;
+      int v0;
+      if (d < 12)
+        v0 = dither(14, 15, std::clamp(static_cast<int>((12 - d) * 2.2), 0, 16), x, y);
+      else if (d < 26)
+        v0 = dither(12, 14, std::clamp(static_cast<int>((26 - d) * 1.3), 0, 16), x, y);
+      else
+        v0 = dither(4, 12, std::clamp(static_cast<int>((34 - d) * 2.0), 0, 16), x, y);
+      c.put(x, y, v0);
     }
-  ring(c, cx, cy, 44.5, 1.0, 14);
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x) {
+      double u = (x + 0.5 - cx) / sq, v = y + 0.5 - cy;
+      double d = std::sqrt(u * u + v * v);
+      if (d >= 34 && d < 35.2) c.put(x, y, 14);
+      if (d >= 39.5 && d < 40.6) c.put(x, y, 9);
+    }
   return c;
 }
 
