@@ -337,8 +337,8 @@ TEST(MenuBookLibrary, MovesPutBackTheRealMenuPicture) {
   if (!fs::exists(lib) || !fs::exists(gxl)) GTEST_SKIP() << "iter.gxl or gxl not built";
   Folder folder(nullptr);
   const fs::path png = folder.path / "menu2.png";
-  const scenario::Run extract = scenario::run_raw(
-      gxl.string(), {gxl.string(), "extract", lib.string(), "menu2.pcx", png.string()});
+  const scenario::Run extract =
+      scenario::run_raw(gxl.string(), {"extract", lib.string(), "menu2.pcx", png.string()});
   ASSERT_EQ(extract.status, 0) << extract.err;
   Snapshot picture;
   ASSERT_TRUE(scenario::read_indexed_png(png, &picture));
