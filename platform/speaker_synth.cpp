@@ -56,6 +56,20 @@ void SpeakerSynth::render(int16_t* out, size_t count) {
         on_ = false;
       }
     }
+    // Silence, once the DC blocker has settled, is zeros up to the next change.
+    if (!on_ && level_ == 0 && dc_x_ == 0 && std::abs(dc_y_) < 1e-6) {
+      size_t end = count;
+      if (!pending_.empty()) {
+        const uint64_t due = (pending_.front().cycles * rate + kTimerHz - 1) / kTimerHz;
+        end = static_cast<size_t>(std::clamp<uint64_t>(due, sample, rendered_ + count) - rendered_);
+      }
+      if (end > i) {
+        std::fill(out + i, out + end, int16_t{0});
+        dc_y_ = 0;
+        i = end - 1;
+        continue;
+      }
+    }
     level_ = on_ ? std::min(1.0, level_ + ramp_step) : std::max(0.0, level_ - ramp_step);
     double x = 0;
     if (level_ > 0 && freq_ > 0) {

@@ -80,6 +80,17 @@ void HeadlessBackend::check_stop() {
   }
 }
 
+void HeadlessBackend::check_stall() {
+  if (next_is_timed() || now_ - last_key_cycles_ < kStallCycles) return;
+  std::fputs(next_key_ >= keys_.size()
+                 ? "tessellon: the key script is used up and the program has run on for 10 "
+                   "minutes of emulated time without ending\n"
+                 : "tessellon: the program has polled for 10 minutes of emulated time without "
+                   "reading the next scripted key\n",
+             stderr);
+  throw ProgramExit{3};
+}
+
 uint64_t HeadlessBackend::next_due() const {
   return last_key_cycles_ + ms_to_cycles(keys_[next_key_].after_ms);
 }
@@ -108,6 +119,7 @@ void HeadlessBackend::advance_to(uint64_t target, bool stop_at_key) {
     const bool typed = type_due_keys();
     machine_.service();
     if (typed && stop_at_key) return;
+    check_stall();
   }
 }
 

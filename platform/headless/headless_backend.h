@@ -26,6 +26,10 @@ class HeadlessBackend : public Backend {
   // A clock read or keyboard poll moves virtual time on by one millisecond, so that a polling
   // loop always makes progress.
   static constexpr uint64_t kPollCycles = (kTimerHz + 999) / 1000;
+  // With no key left to come on its own (the script used up, or a plain key next that only a
+  // blocking read takes), a program that polls on for this long is waiting for a key that
+  // will never come: the run ends as when it blocks with the script used up.
+  static constexpr uint64_t kStallCycles = 600 * kTimerHz;
 
   HeadlessBackend(Machine& machine, HeadlessSettings settings);
   HeadlessBackend(const HeadlessBackend&) = delete;
@@ -59,6 +63,7 @@ class HeadlessBackend : public Backend {
   void type_next();
   void snapshot();
   void check_stop();
+  void check_stall();
 
   Machine& machine_;
   std::vector<ScriptKey> keys_;

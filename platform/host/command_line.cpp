@@ -62,7 +62,8 @@ const char kHelpText[] =
     "  2                   a bad option, option value or key script, or an output file or\n"
     "                      folder that cannot be made\n"
     "  3                   headless: the program waits for a key and the key script is\n"
-    "                      used up\n"
+    "                      used up; or it polls on for 10 minutes of emulated time with\n"
+    "                      no key left to come by itself\n"
     "  130, 143            headless: ended by SIGINT or SIGTERM, with every file\n"
     "                      completed; the window ends with 0\n";
 

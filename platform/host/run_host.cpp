@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/headless/headless_backend.h"
@@ -97,7 +98,14 @@ int run_host(int argc, char** argv, ProgramMain program) {
     return usage_error("bad key script: " + error);
   }
 
-  // Output paths are opened before --dir moves the working folder.
+  // Output paths are taken before --dir moves the working folder.
+  std::error_code ec;
+  if (!options.wav_path.empty()) {
+    options.wav_path = std::filesystem::absolute(options.wav_path, ec).string();
+  }
+  if (!options.snap_dir.empty()) {
+    options.snap_dir = std::filesystem::absolute(options.snap_dir, ec).string();
+  }
   std::FILE* trace = nullptr;
   if (!options.trace_path.empty()) {
     trace = std::fopen(options.trace_path.c_str(), "w");

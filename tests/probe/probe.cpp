@@ -124,6 +124,8 @@ int probe() {
       case 'f':
         dos::printf("marker %s\n", std::filesystem::exists("probe-marker") ? "here" : "absent");
         break;
+      case 'h':  // runs on for ever, reading the clock
+        for (;;) dos::biostime(0, 0);
       case 'x':
         dos::exit(7);
       case 'q':

@@ -89,11 +89,15 @@ void spawn_and_wait(const std::vector<std::string>& argv, const RunOptions& opti
   const auto deadline = Clock::now() + std::chrono::seconds(options.timeout_seconds);
   bool terminated = false;
   auto kill_at = Clock::time_point::max();
+  const auto stop_at = options.stop_after_ms > 0
+                           ? Clock::now() + std::chrono::milliseconds(options.stop_after_ms)
+                           : Clock::time_point::max();
+  bool stopped = false;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&run->out, &run->err};
   int open_fds = 2;
   while (open_fds > 0) {
-    const int ready = ::poll(fds, 2, 200);
+    const int ready = ::poll(fds, 2, 20);
     if (ready < 0 && errno != EINTR) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
@@ -108,6 +112,10 @@ void spawn_and_wait(const std::vector<std::string>& argv, const RunOptions& opti
       }
     }
     const auto now = Clock::now();
+    if (!stopped && now > stop_at) {
+      ::kill(pid, SIGTERM);
+      stopped = true;
+    }
     if (!terminated && now > deadline) {
       ADD_FAILURE() << argv[0] << " still runs after " << options.timeout_seconds << " s: stopped";
       ::kill(pid, SIGTERM);

@@ -35,6 +35,7 @@ struct TraceEvent {
   std::string args;   // the rest of the line, "0x12"
 };
 
+// Inside a TEST body write scenario::Run (or auto): testing::Test has a member Run().
 struct Run {
   int status = -1;  // exit status; 128 + signal when the run was killed
   std::string out;  // standard output
@@ -63,7 +64,8 @@ struct RunOptions {
   bool trace = true;               // --trace <dir>/trace.txt
   bool headless = true;            // pass --headless
   std::vector<std::string> extra;  // more arguments, after the others
-  int timeout_seconds = 120;       // then SIGTERM, and SIGKILL 5 s later
+  int timeout_seconds = 120;       // then SIGTERM, and SIGKILL 5 s later (a test failure)
+  int stop_after_ms = 0;           // > 0: SIGTERM after this long (wall time), on purpose
 };
 
 // Runs TESS_BINARY_DIR/tessellon with `args` and the key script.

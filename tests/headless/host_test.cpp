@@ -1,0 +1,333 @@
+// The host command line and the headless back end end to end, through the probe program.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/scenario.h"
+
+namespace {
+namespace fs = std::filesystem;
+using scenario::Rect;
+
+using scenario::RunOptions;
+
+scenario::Run probe(const std::string& keys, const RunOptions& options = {}) {
+  return scenario::run_program("tess_probe", {}, keys, options);
+}
+
+uint32_t le(const std::string& bytes, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return v;
+}
+
+int count_lines(const std::string& text) {
+  int n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+TEST(Host, BadOptionsValuesAndScriptsEndWithStatusTwoAndOneLine) {
+  const struct {
+    std::vector<std::string> argv;
+    const char* named;
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"--headless", "--keys"}, "--keys"},
+      {{"--headless", "--clock=24:00:00"}, "24:00:00"},
+      {{"--headless", "--clock", "12:00"}, "12:00"},
+      {{"--headless", "--clock=12:60:00"}, "12:60:00"},
+      {{"--volume=101"}, "101"},
+      {{"--volume", "-1"}, "-1"},
+      {{"--scale=0"}, "0"},
+      {{"--scale=two"}, "two"},
+      {{"--headless=yes"}, "--headless"},
+      {{"iter.gxl"}, "iter.gxl"},
+      {{"--snap=/tmp/x"}, "--snap"},
+      {{"--headless", "--keys=enter foo"}, "'foo'"},
+      {{"--headless", "--keys", "a +500"}, "'+500'"},
+  };
+  for (const auto& c : cases) {
+    const scenario::Run run = scenario::run_raw("tess_probe", c.argv);
+    const std::string what = c.argv.back();
+    EXPECT_EQ(run.status, 2) << what;
+    EXPECT_EQ(count_lines(run.err), 1) << what << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("tessellon: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("; try --help\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << what << " ran the program: " << run.out;
+  }
+}
+
+TEST(Host, HelpAndVersion) {
+  const scenario::Run help = scenario::run_raw("tess_probe", {"--headless", "--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--headless", "--keys", "--snap", "--wav", "--trace", "--clock",
+                             "--dir", "--scale", "--fullscreen", "--mute", "--volume", "--help",
+                             "--version", "+N", "f10", "Exit status", "Esc"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const scenario::Run version = scenario::run_raw("tess_probe", {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tessellon 1.1.0\n");
+}
+
+TEST(Host, ManualPageIsMadeFromTheHelp) {
+  const scenario::Run run = scenario::run_raw(
+      "/bin/sh", {TESS_SOURCE_DIR "/platform/host/make_manpage.sh", TESS_BINARY_DIR "/tess_probe"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind(".TH TESSELLON 6 ", 0), 0u);
+  for (const char* part : {".SH SYNOPSIS", ".SH OPTIONS", ".SH KEY SCRIPTS", ".SH EXIT STATUS",
+                           "\\fB\\-\\-clock\\fR \\fIHH:MM:SS\\fR"}) {
+    EXPECT_NE(run.out.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(Host, SnapshotsShowEachModeAsDrawnWithItsPalette) {
+  const scenario::Run run = probe("g p e l t q");
+  ASSERT_EQ(run.status, 5) << run.err;
+  EXPECT_EQ(scenario::read_file(run.dir / "snap" / "index.tsv"),
+            "file\tmode\tms\n"
+            "0000.png\t0x03\t2\n0001.png\t0x12\t2\n0002.png\t0x12\t2\n"
+            "0003.png\t0x10\t2\n0004.png\t0x0d\t2\n0005.png\t0x03\t2\n");
+  ASSERT_EQ(run.snaps.size(), 6u);
+  const int sizes[6][2] = {{640, 400}, {640, 480}, {640, 480}, {640, 350}, {320, 200}, {640, 400}};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(run.snaps[i].w, sizes[i][0]) << i;
+    EXPECT_EQ(run.snaps[i].h, sizes[i][1]) << i;
+  }
+  const auto& red = run.snaps[1];
+  EXPECT_TRUE(scenario::has_rect(red, Rect{10, 20, 49, 29}, 4));
+  EXPECT_EQ(scenario::count_color(red, 4), 40 * 10);
+  EXPECT_EQ(scenario::count_color(red, 0), 640 * 480 - 400);
+  const uint8_t standard[3][3] = {{0, 0, 0}, {0, 0, 170}, {170, 0, 0}};
+  for (int c : {0, 1}) {
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(red.palette[c][k], standard[c][k]);
+  }
+  // After the palette change: colour 1 shows EGA colour 63, DAC register 4 is magenta.
+  const auto& recoloured = run.snaps[2];
+  EXPECT_TRUE(scenario::same_pixels(red, recoloured));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(recoloured.palette[1][k], 255);
+  EXPECT_EQ(recoloured.palette[4][0], 255);
+  EXPECT_EQ(recoloured.palette[4][1], 0);
+  EXPECT_EQ(recoloured.palette[4][2], 255);
+  // The 640 x 350 screen shows page 1, where the only pixel is.
+  EXPECT_EQ(run.snaps[3].at(0, 0), 2);
+  EXPECT_EQ(scenario::count_color(run.snaps[3], 0), 640 * 350 - 1);
+  EXPECT_TRUE(scenario::has_rect(run.snaps[4], Rect{0, 0, 319, 0}, 9));
+  EXPECT_GT(scenario::count_color(run.snaps[5], 7), 0) << "the text line is on the screen";
+
+  EXPECT_EQ(run.lines_matching("mode"),
+            (std::vector<std::string>{"mode 0x12", "mode 0x10", "mode 0x0D", "mode 0x03"}));
+  EXPECT_EQ(run.lines_matching("palette"), std::vector<std::string>{"palette 1 63"});
+  EXPECT_EQ(run.lines_matching("dac"), std::vector<std::string>{"dac 4 63 0 63"});
+  EXPECT_EQ(run.lines_matching("page"), std::vector<std::string>{"page 1"});
+  const auto typed = run.lines_matching("typed");
+  const auto read = run.lines_matching("read");
+  ASSERT_EQ(typed.size(), 6u);
+  EXPECT_EQ(typed.front(), "typed 0x2267");
+  EXPECT_EQ(read.size(), 6u);
+  EXPECT_EQ(read.back(), "read 0x1071");
+  ASSERT_FALSE(run.trace_lines.empty());
+  EXPECT_EQ(run.trace_lines.back(), "2.001 exit 5");
+}
+
+TEST(Host, ExitStatusesOfEveryEnd) {
+  const struct {
+    const char* keys;
+    int status;
+    bool says_used_up;
+  } cases[] = {
+      {"esc", 0, false},  // the program returns 0
+      {"q", 5, false},    // ... or 5
+      {"x", 7, false},    // exit(7) from inside
+      {"a b", 3, true},   // waits with the script used up
+      {"", 3, true},
+  };
+  for (const auto& c : cases) {
+    const scenario::Run run = probe(c.keys);
+    EXPECT_EQ(run.status, c.status) << c.keys;
+    ASSERT_FALSE(run.trace_lines.empty()) << c.keys;
+    EXPECT_EQ(run.events().back().event + " " + run.events().back().args,
+              "exit " + std::to_string(c.status));
+    EXPECT_EQ(run.err == "tessellon: the program waits for a key and the key script is used up\n",
+              c.says_used_up)
+        << c.keys << ": " << run.err;
+  }
+}
+
+TEST(Host, TimedKeysArriveDuringPausesAndKeyWaits) {
+  // A tick pause polled with kbhit, a millisecond sleep, and a key wait that runs on to the
+  // key: each timed key lands its delay after the key before it.
+  const scenario::Run run = probe("w +100 a z +300 b +1500 q");
+  ASSERT_EQ(run.status, 5) << run.err;
+  const auto typed = run.events("typed");
+  ASSERT_EQ(typed.size(), 5u);
+  EXPECT_NEAR(typed[1].ms - typed[0].ms, 100, 0.01);
+  EXPECT_NEAR(typed[2].ms - typed[1].ms, 0, 2.01) << "z typed at the next key wait";
+  EXPECT_NEAR(typed[3].ms - typed[2].ms, 300, 0.01);
+  EXPECT_NE(run.out.find("pause cut after 1 ticks by 0x1E61\n"), std::string::npos) << run.out;
+  const long cut = std::lround(typed[3].ms);
+  EXPECT_NE(run.out.find("sleep cut at " + std::to_string(cut) + " ms by 0x3062\n"),
+            std::string::npos)
+      << run.out;
+  const auto q = run.events("typed 0x1071");
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_NEAR(q[0].ms - typed[3].ms, 1500, 0.01);
+  // The program blocked for q right after b: the snapshot is taken then, not at 1500 ms.
+  ASSERT_EQ(run.snaps.size(), 3u);
+  EXPECT_NEAR(run.snaps[2].ms, typed[3].ms, 1.0);
+}
+
+TEST(Host, ClockSetsTheTimeOfDayAndTheTickCountWrapsAtMidnight) {
+  RunOptions options;
+  options.clock = "23:59:59";
+  const scenario::Run run = probe("+2000 c q", options);
+  ASSERT_EQ(run.status, 5) << run.err;
+  const long start_ticks = static_cast<long>(86399ull * 1193180 / 65536);
+  EXPECT_EQ(run.out.rfind("ticks " + std::to_string(start_ticks) + " time ", 0), 0u) << run.out;
+  // Two seconds on, the count has passed midnight and starts again from 0.
+  const size_t second = run.out.find("\nticks ");
+  ASSERT_NE(second, std::string::npos) << run.out;
+  const long after = std::strtol(run.out.c_str() + second + 7, nullptr, 10);
+  EXPECT_GE(after, 0);
+  EXPECT_LT(after, 37) << run.out;
+
+  const scenario::Run noon = probe("q");
+  EXPECT_EQ(noon.out.rfind("ticks " + std::to_string(12ull * 3600 * 1193180 / 65536) + " ", 0), 0u)
+      << noon.out;
+}
+
+TEST(Host, DirChangesTheFolderAfterOutputPathsAreTaken) {
+  const scenario::Run first = probe("");
+  const fs::path book = first.dir / "book";
+  fs::create_directories(book);
+  std::ofstream(book / "probe-marker") << "x";
+  RunOptions options;
+  options.cwd = first.dir;
+  options.snap = options.trace = false;
+  const scenario::Run run = scenario::run_raw(
+      "tess_probe", {"--headless", "--dir=book", "--keys=f q", "--snap=snaps", "--trace=trace.txt"},
+      options);
+  ASSERT_EQ(run.status, 5) << run.err;
+  EXPECT_NE(run.out.find("marker here"), std::string::npos) << run.out;
+  EXPECT_TRUE(fs::exists(first.dir / "snaps" / "0000.png"));
+  EXPECT_TRUE(fs::exists(first.dir / "trace.txt"));
+  EXPECT_FALSE(fs::exists(book / "snaps"));
+
+  const scenario::Run elsewhere = probe("f q");
+  EXPECT_NE(elsewhere.out.find("marker absent"), std::string::npos) << elsewhere.out;
+
+  const scenario::Run missing =
+      scenario::run_raw("tess_probe", {"--headless", "--dir=/nonexistent/x"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(count_lines(missing.err), 1) << missing.err;
+  EXPECT_NE(missing.err.find("/nonexistent/x"), std::string::npos) << missing.err;
+}
+
+TEST(Host, SpeakerToneIsTracedAndWrittenToTheWav) {
+  RunOptions options;
+  options.wav = true;
+  const scenario::Run run = probe("s q", options);
+  ASSERT_EQ(run.status, 5) << run.err;
+  const auto speaker = run.events("speaker");
+  ASSERT_EQ(speaker.size(), 3u);
+  EXPECT_EQ(speaker[0].args, "440");
+  EXPECT_EQ(speaker[1].args, "881");
+  EXPECT_EQ(speaker[2].args, "off");
+
+  const std::string wav = scenario::read_file(run.wav);
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(le(wav, 4, 4), wav.size() - 8);
+  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(le(wav, 16, 4), 16u);
+  EXPECT_EQ(le(wav, 20, 2), 1u);      // PCM
+  EXPECT_EQ(le(wav, 22, 2), 1u);      // mono
+  EXPECT_EQ(le(wav, 24, 4), 44100u);  // rate
+  EXPECT_EQ(le(wav, 28, 4), 88200u);
+  EXPECT_EQ(le(wav, 32, 2), 2u);
+  EXPECT_EQ(le(wav, 34, 2), 16u);
+  EXPECT_EQ(wav.substr(36, 4), "data");
+  const size_t samples = le(wav, 40, 4) / 2;
+  EXPECT_EQ(le(wav, 40, 4) + 44, wav.size());
+  // From time 0 to the exit.
+  const double end_ms = run.events("exit").back().ms;
+  EXPECT_NEAR(static_cast<double>(samples), end_ms * 44.1, 2.0);
+  auto sample = [&](size_t i) { return static_cast<int16_t>(le(wav, 44 + 2 * i, 2)); };
+  auto peak = [&](double from_ms, double to_ms) {
+    int most = 0;
+    for (size_t i = static_cast<size_t>(from_ms * 44.1); i < static_cast<size_t>(to_ms * 44.1);
+         ++i) {
+      most = std::max(most, std::abs(int(sample(i))));
+    }
+    return most;
+  };
+  EXPECT_EQ(peak(0, speaker[0].ms - 0.1), 0) << "silent before the tone";
+  EXPECT_GT(peak(speaker[0].ms + 20, speaker[1].ms), 6000);
+  EXPECT_LT(peak(speaker[0].ms + 20, speaker[1].ms), 16384);
+  EXPECT_GT(peak(speaker[1].ms + 20, speaker[2].ms), 6000);
+}
+
+TEST(Host, SameCommandGivesByteIdenticalFiles) {
+  RunOptions options;
+  options.wav = true;
+  const std::string keys = "g p s +40 w e +700 z l c t +5 a q";
+  const scenario::Run a = probe(keys, options);
+  const scenario::Run b = probe(keys, options);
+  ASSERT_EQ(a.status, 5) << a.err;
+  EXPECT_EQ(b.status, 5);
+  EXPECT_EQ(a.out, b.out);
+  ASSERT_EQ(a.snaps.size(), b.snaps.size());
+  ASSERT_GE(a.snaps.size(), 8u);
+  for (size_t i = 0; i < a.snaps.size(); ++i) {
+    EXPECT_EQ(scenario::read_file(a.snaps[i].path), scenario::read_file(b.snaps[i].path)) << i;
+  }
+  for (const char* file : {"snap/index.tsv", "trace.txt", "out.wav"}) {
+    const std::string bytes = scenario::read_file(a.dir / file);
+    EXPECT_FALSE(bytes.empty()) << file;
+    EXPECT_EQ(bytes, scenario::read_file(b.dir / file)) << file;
+  }
+}
+
+TEST(Host, TerminationEndsAHeadlessRunWithItsFilesComplete) {
+  // The probe reads the clock for ever; the far timed key keeps the run from counting as
+  // stalled, so only the signal ends it.
+  RunOptions options;
+  options.stop_after_ms = 200;
+  const scenario::Run run = probe("g h +86400000 a", options);
+  EXPECT_EQ(run.status, 143) << run.err;
+  ASSERT_FALSE(run.trace_lines.empty());
+  EXPECT_EQ(run.events().back().event + " " + run.events().back().args, "exit 143");
+  EXPECT_EQ(run.snaps.size(), 2u);
+}
+
+TEST(Host, ARunThatPollsOnWithNoKeyToComeEnds) {
+  const struct {
+    const char* keys;
+    const char* says;
+  } cases[] = {
+      {"h", "the key script is used up and the program has run on"},
+      {"h a", "without reading the next scripted key"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.wav = true;
+    const scenario::Run run = probe(c.keys, options);
+    EXPECT_EQ(run.status, 3) << c.keys;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(count_lines(run.err), 1) << run.err;
+    const double end_ms = run.events("exit").back().ms;
+    EXPECT_NEAR(end_ms, 600000, 100) << c.keys;
+    // Ten minutes of sound: the header completed and the length matching.
+    const std::string wav = scenario::read_file(run.wav);
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(le(wav, 40, 4) + 44, wav.size());
+    EXPECT_NEAR(le(wav, 40, 4) / 2.0, end_ms * 44.1, 2.0);
+  }
+}
+
+}  // namespace
