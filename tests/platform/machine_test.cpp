@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/dos.h"
 #include "tests/platform/fake_backend.h"
@@ -76,6 +78,19 @@ TEST_F(KeyboardTest, PostedKeysArriveAtTheNextServiceAndQuitEndsTheProgram) {
     EXPECT_EQ(e.status, 0);
   }
   EXPECT_THROW(machine().service(), ProgramExit) << "every later call ends it too";
+}
+
+TEST_F(KeyboardTest, KeysPostedFromAnotherThreadArriveInOrder) {
+  std::thread typist([] {
+    for (uint16_t i = 1; i <= 15; ++i) machine().post_key(i);
+  });
+  std::vector<uint16_t> got;
+  while (got.size() < 15) {
+    machine().service();
+    while (!machine().keyboard.empty()) got.push_back(machine().keyboard.pop());
+  }
+  typist.join();
+  for (uint16_t i = 0; i < 15; ++i) ASSERT_EQ(got[i], i + 1);
 }
 
 using ClockTest = MachineTest;
