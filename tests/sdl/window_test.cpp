@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -268,13 +269,20 @@ TEST_F(WindowTest, ScriptKeysArePlainAtKeyWaitsAndTimedAtTheirRealTime) {
   EXPECT_LT(g_ms_b - g_ms_a, 1500.0);
 }
 
+double g_worst_lag_ms = 0;
+
 void count_tick() {
   ++g_ticks;
+  pc::Machine& m = pc::machine();
+  const double lag_ms = static_cast<double>(m.backend().now() - m.event_cycles()) * 1000.0 /
+                        static_cast<double>(pc::kTimerHz);
+  g_worst_lag_ms = std::max(g_worst_lag_ms, lag_ms);
 }
 
 TEST_F(WindowTest, TicksAreDeliveredWhileTheProgramWaitsForAKey) {
   g_ticks = 0;
   g_ms_a = 0;
+  g_worst_lag_ms = 0;
   pc::Options options;
   options.mute = true;
   options.keys = "+600 a";
@@ -289,6 +297,7 @@ TEST_F(WindowTest, TicksAreDeliveredWhileTheProgramWaitsForAKey) {
   // Every tick of the wait ran the handler, each near its own time.
   EXPECT_GE(g_ticks, static_cast<int>(g_ms_a / 54.9254) - 1);
   EXPECT_GE(g_ticks, 9);
+  EXPECT_LT(g_worst_lag_ms, 40.0);  // a tick lasts 55 ms: none waited for the key
 }
 
 TEST_F(WindowTest, DrawingIsPacedWithoutABurstAfterIdling) {
