@@ -11,9 +11,9 @@ namespace {
 
 // Places on the screen, as the farewell screen shows them.
 constexpr int kFaceX = 215, kFaceY = 175;
-constexpr int kEye2X = 269, kEye2Y = 278, kEye2W = 100, kEye2H = 30;
-constexpr int kEye3X = 268, kEye3Y = 276, kEye3W = 101, kEye3H = 32;
-constexpr int kFaceW = 210, kFaceH = 290;
+constexpr int kEye2X = 269, kEye2Y = 278, kEye2W = 112, kEye2H = 30;
+constexpr int kEye3X = 268, kEye3Y = 276, kEye3W = 128, kEye3H = 32;
+constexpr int kFaceW = 208, kFaceH = 290;
 
 // Pink skin as a mix of white and light red; shaded towards the face's edge.
 int skin(int x, int y, double edge) {
@@ -126,18 +126,20 @@ Canvas draw_eye3() {
 }
 
 Canvas draw_here() {
-  Canvas c(440, 120, 15);
-  // A ribbon banner in the flashing colour with folded ends.
-  polygon(c, {{8.0, 22.0}, {60.0, 22.0}, {60.0, 70.0}, {8.0, 70.0}, {26.0, 46.0}}, 1);
-  polygon(c, {{432.0, 22.0}, {380.0, 22.0}, {380.0, 70.0}, {432.0, 70.0}, {414.0, 46.0}}, 1);
-  polygon(c, {{44.0, 12.0}, {396.0, 12.0}, {396.0, 62.0}, {44.0, 62.0}}, 9);
-  polygon(c, {{44.0, 62.0}, {60.0, 62.0}, {60.0, 70.0}}, 0);
-  polygon(c, {{396.0, 62.0}, {380.0, 62.0}, {380.0, 70.0}}, 0);
-  line(c, 44, 15, 395, 15, 15);
-  line(c, 44, 58, 395, 58, 15);
-  text_shadow(c, (440 - text_width("Goodbye!", 4)) / 2, 21, "Goodbye!", 15, 1, 4);
-  text_centered(c, 220, 82, "Thank you for reading", 1, 2);
-  text_centered(c, 220, 104, "Tessellon  -  a picture book of mathematical iteration", 8);
+  const int w = 432;
+  const double r = w - 8;  // right end of the ribbon
+  Canvas c(w, 120, 15);
+  // A ribbon banner in the flashing colour with folded ends behind it.
+  polygon(c, {{8.0, 22.0}, {58.0, 22.0}, {58.0, 70.0}, {8.0, 70.0}, {26.0, 46.0}}, 1);
+  polygon(c, {{r, 22.0}, {r - 50, 22.0}, {r - 50, 70.0}, {r, 70.0}, {r - 18, 46.0}}, 1);
+  polygon(c, {{42.0, 12.0}, {w - 42.0, 12.0}, {w - 42.0, 62.0}, {42.0, 62.0}}, 9);
+  polygon(c, {{42.0, 62.0}, {58.0, 62.0}, {58.0, 70.0}}, 0);
+  polygon(c, {{w - 42.0, 62.0}, {w - 58.0, 62.0}, {w - 58.0, 70.0}}, 0);
+  line(c, 42, 15, w - 43, 15, 15);
+  line(c, 42, 58, w - 43, 58, 15);
+  text_shadow(c, (w - text_width("Goodbye!", 4)) / 2, 21, "Goodbye!", 15, 1, 4);
+  text_centered(c, w / 2, 82, "Thank you for reading", 1, 2);
+  text_centered(c, w / 2, 104, "Tessellon  -  a picture book of mathematical iteration", 8);
   return c;
 }
 

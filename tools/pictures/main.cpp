@@ -1,11 +1,10 @@
 // tess_picgen OUTDIR [--previews]: draws every picture of the book into OUTDIR/<name>.png,
 // with OUTDIR/sheet.png showing all of them, and with --previews the screens as the program
 // shows them in OUTDIR/preview/.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,7 +57,8 @@ int main(int argc, char** argv) {
   }
   std::string dir = argv[1];
   bool previews = argc > 2 && std::strcmp(argv[2], "--previews") == 0;
-  mkdir(dir.c_str(), 0755);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
   std::vector<pics::Canvas> all;
   for (const auto& pic : pics::book()) {
     all.push_back(pic.draw());
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (previews) {
-    mkdir((dir + "/preview").c_str(), 0755);
+    std::filesystem::create_directories(dir + "/preview", ec);
     pics::write_previews(dir + "/preview");
   }
   return 0;

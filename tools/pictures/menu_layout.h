@@ -5,7 +5,9 @@
 
 namespace pics {
 
-constexpr int kMenuWidth = 630;
+// Widths throughout the book are multiples of 16 pixels or end just short of one, so each PCX
+// plane line is an even number of bytes with no padding byte.
+constexpr int kMenuWidth = 624;
 constexpr int kMenuHeight = 330;
 constexpr int kMenuX = 10, kMenuY = 10;  // where the program shows the picture
 

@@ -34,7 +34,7 @@ void symbol(Canvas& c, int d, const Piece& p, int color) {
 }  // namespace
 
 Canvas draw_letter2() {
-  Canvas c(370, 70, 0);
+  Canvas c(368, 70, 0);
   for (int k = 0; k < 5; ++k) {
     card(c, kPieces[k], 7);
     symbol(c, k + 1, kPieces[k], 14);

@@ -15,7 +15,7 @@ const Pattern kFill3 = {0x00, 0x20, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
 }  // namespace
 
 Canvas draw_lumia() {
-  Canvas c(264, 184, 0);
+  Canvas c(256, 184, 0);
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x)
       if (pattern_bit(kFill3, x + kLumiaX, y + kLumiaY)) c.put(x, y, 2);
