@@ -195,6 +195,17 @@ TEST_F(MenuMoves, EscEndsAtOnceWithStatusZeroAndNoFarewell) {
   // After the menu's screen only text mode: no farewell on 640 x 480.
   EXPECT_EQ(modes_after_first_menu(*run_), std::vector<std::string>{"0x03"});
   EXPECT_EQ(run_->events("read").size(), 4u);
+  // Showing pictures never touches the palette.
+  EXPECT_TRUE(run_->events("palette").empty());
+  EXPECT_TRUE(run_->events("dac").empty());
+}
+
+TEST(MenuOpening, PictureLargerThanTheScreenIsCutAtItsEdges) {
+  const std::vector<Picture> pictures = {{"dots1.pcx", 700, 520, dots}};
+  const scenario::Run run = run_with(&pictures, "enter esc");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_GE(run.snaps.size(), 1u);
+  EXPECT_TRUE(shows_picture(run.snaps[0], Rect{0, 0, 639, 479}, 0, 0, dots));
 }
 
 // ---- wrap-around and keys that do nothing --------------------------------------------------
