@@ -196,6 +196,13 @@ TEST(Host, ClockSetsTheTimeOfDayAndTheTickCountWrapsAtMidnight) {
   EXPECT_GE(after, 0);
   EXPECT_LT(after, 37) << run.out;
 
+  // The value may also come as the next argument.
+  const scenario::Run spaced =
+      scenario::run_raw("tess_probe", {"--headless", "--keys", "q", "--clock", "06:30:00"});
+  EXPECT_EQ(spaced.status, 5) << spaced.err;
+  EXPECT_EQ(spaced.out.rfind("ticks " + std::to_string(23400ull * 1193180 / 65536) + " ", 0), 0u)
+      << spaced.out;
+
   const scenario::Run noon = probe("q");
   EXPECT_EQ(noon.out.rfind("ticks " + std::to_string(12ull * 3600 * 1193180 / 65536) + " ", 0), 0u)
       << noon.out;
@@ -328,6 +335,31 @@ TEST(Host, ARunThatPollsOnWithNoKeyToComeEnds) {
     EXPECT_EQ(le(wav, 40, 4) + 44, wav.size());
     EXPECT_NEAR(le(wav, 40, 4) / 2.0, end_ms * 44.1, 2.0);
   }
+}
+
+TEST(Harness, FailedComparisonsNameThePixelAndKeepTheSnapshot) {
+  const scenario::Run run = probe("g p q");
+  ASSERT_EQ(run.snaps.size(), 3u);
+  const auto& shot = run.snaps[1];
+  const fs::path kept = fs::path(TESS_BINARY_DIR) / "test-failures" /
+                        "Harness.FailedComparisonsNameThePixelAndKeepTheSnapshot" / shot.file;
+  fs::remove(kept);
+  const auto rect = scenario::has_rect(shot, Rect{0, 0, 20, 25}, 0);
+  EXPECT_FALSE(rect);
+  EXPECT_NE(std::string(rect.message()).find("pixel (10,20) is colour 4, expected 0"),
+            std::string::npos)
+      << rect.message();
+  EXPECT_TRUE(fs::exists(kept));
+  EXPECT_EQ(scenario::read_file(kept), scenario::read_file(shot.path));
+
+  const auto same = scenario::same_pixels(run.snaps[0], shot);
+  EXPECT_FALSE(same) << "text and graphics screens differ in size";
+  const auto differs = scenario::same_pixels(shot, shot, Rect{0, 0, 639, 479});
+  EXPECT_TRUE(differs);
+  const auto first = scenario::first_difference(run.snaps[1], run.snaps[2]);
+  EXPECT_FALSE(first.has_value()) << "a palette change leaves the colour numbers alone";
+  EXPECT_FALSE(scenario::has_rect(shot, Rect{600, 0, 700, 10}, 0)) << "outside the screen";
+  fs::remove_all(kept.parent_path());
 }
 
 }  // namespace
