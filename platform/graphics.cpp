@@ -9,10 +9,7 @@
 
 namespace pc::gfx {
 
-GraphState& state() {
-  static GraphState s;
-  return s;
-}
+GraphState g_state;
 
 // Colour numbers above 15 (the blocks hand the fill 16 to 46) cycle through the fourteen
 // colours other than 0 (the text) and 10 (the blocks' background), in an order chosen so that
@@ -103,12 +100,12 @@ using pc::gfx::state;
 
 void initgraph(int16_t* driver, int16_t* mode, const char* path) {
   (void)path;  // the screen driver is built in
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   int d = driver ? *driver : VGA;
-  int m = mode ? *mode : VGAHI;
+  int md = mode ? *mode : VGAHI;
   if (d == 0) {  // detect: the card is a VGA
     d = VGA;
-    m = VGAHI;
+    md = VGAHI;
   }
   GraphState& s = state();
   pc::gfx::ModeChoice choice;
@@ -116,17 +113,17 @@ void initgraph(int16_t* driver, int16_t* mode, const char* path) {
     s.result = pc::gfx::kErrNotDetected;
     return;
   }
-  if (!pc::gfx::choose_mode(d, m, &choice)) {
+  if (!pc::gfx::choose_mode(d, md, &choice)) {
     s.result = pc::gfx::kErrInvalidMode;
     return;
   }
   if (driver) *driver = static_cast<int16_t>(d);
-  if (mode) *mode = static_cast<int16_t>(m);
+  if (mode) *mode = static_cast<int16_t>(md);
 
   GraphState fresh;  // every default in one go
   fresh.open = true;
   fresh.driver = d;
-  fresh.mode = m;
+  fresh.mode = md;
   fresh.bios_mode = choice.bios_mode;
   fresh.width = choice.width;
   fresh.height = choice.height;
@@ -134,15 +131,15 @@ void initgraph(int16_t* driver, int16_t* mode, const char* path) {
   fresh.base = 0;
   fresh.aspect = choice.height / 480.0;
   s = fresh;
-  pc::machine().set_mode(choice.bios_mode);  // clears the planes and loads the palette
+  m.set_mode(choice.bios_mode);  // clears the planes and loads the palette
 }
 
 void closegraph() {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open) return;
   s.open = false;
-  pc::machine().set_mode(0x03);
+  m.set_mode(0x03);
 }
 
 int graphresult() {
@@ -169,22 +166,22 @@ int getcolor() {
 }
 
 void setbkcolor(int color) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open) return;
   s.bkcolor = pc::gfx::map_color(color);
-  pc::machine().set_palette(0, pc::kStandardPalette[s.bkcolor]);
+  m.set_palette(0, pc::kStandardPalette[s.bkcolor]);
 }
 
 void setpalette(int index, int egacolor) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open) return;
   if (index < 0 || index > 15) {
     s.result = pc::gfx::kErrBadParam;
     return;
   }
-  pc::machine().set_palette(index, static_cast<uint8_t>(egacolor & 63));
+  m.set_palette(index, static_cast<uint8_t>(egacolor & 63));
 }
 
 void setlinestyle(int style, unsigned pattern, int thickness) {
@@ -238,19 +235,19 @@ void settextstyle(int font, int direction, int size) {
 }
 
 void putpixel(int x, int y, int color) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open || !pc::gfx::on_screen(s, x, y)) return;
-  std::lock_guard<std::mutex> hold(pc::machine().video.lock());
-  pc::gfx::plot(pc::gfx::planes(), s, x, y, pc::gfx::map_color(color), false);
+  std::lock_guard<std::mutex> hold(m.video.lock());
+  pc::gfx::plot(pc::gfx::planes(m), s, x, y, pc::gfx::map_color(color), false);
 }
 
 unsigned getpixel(int x, int y) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open || !pc::gfx::on_screen(s, x, y)) return 0;
-  std::lock_guard<std::mutex> hold(pc::machine().video.lock());
-  return pc::gfx::read_pixel(pc::gfx::planes(), s, x, y);
+  std::lock_guard<std::mutex> hold(m.video.lock());
+  return pc::gfx::read_pixel(pc::gfx::planes(m), s, x, y);
 }
 
 void moveto(int x, int y) {

@@ -37,12 +37,28 @@ void fill_rect(const Planes& pl, const GraphState& s, int l, int t, int r, int b
   const uint8_t c = s.fill_color;
   const bool uniform = std::all_of(pat, pat + 8, [&](uint8_t v) { return v == pat[0]; });
   const int bpl = s.bytes_per_line;
-  if (l == 0 && r == s.width - 1 && bpl * 8 == s.width && uniform) {
-    // Whole lines are contiguous in the planes: one memset a plane.
+  if (l == 0 && r == s.width - 1 && bpl * 8 == s.width) {
+    // Whole lines are contiguous in the planes: one memset a plane, or for a pattern the
+    // first eight lines copied on in doubling blocks, since the picture repeats every eight.
     const uint32_t start = pixel_offset(s, 0, t);
     const size_t bytes = static_cast<size_t>(b - t + 1) * static_cast<size_t>(bpl);
     if (start + bytes <= VideoCard::kPlaneBytes) {
-      for (int k = 0; k < 4; ++k) std::memset(pl.p[k] + start, (c & (1 << k)) ? pat[0] : 0, bytes);
+      if (uniform) {
+        for (int k = 0; k < 4; ++k)
+          std::memset(pl.p[k] + start, (c & (1 << k)) ? pat[0] : 0, bytes);
+        return;
+      }
+      for (int k = 0; k < 4; ++k) {
+        uint8_t* dst = pl.p[k] + start;
+        const size_t period = std::min(bytes, static_cast<size_t>(8 * bpl));
+        for (size_t row = 0; row * bpl < period; ++row)
+          std::memset(dst + row * bpl, (c & (1 << k)) ? pat[(t + row) & 7] : 0, bpl);
+        for (size_t done = period; done < bytes;) {
+          const size_t n = std::min(done, bytes - done);
+          std::memcpy(dst + done, dst, n);
+          done += n;
+        }
+      }
       return;
     }
   }
@@ -207,7 +223,7 @@ using pc::gfx::GraphState;
 using pc::gfx::state;
 
 void bar(int left, int top, int right, int bottom) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open) return;
   if (left > right) std::swap(left, right);
@@ -217,14 +233,14 @@ void bar(int left, int top, int right, int bottom) {
   right = std::min(right, s.width - 1);
   bottom = std::min(bottom, s.height - 1);
   if (left <= right && top <= bottom) {
-    std::lock_guard<std::mutex> hold(pc::machine().video.lock());
-    pc::gfx::fill_rect(pc::gfx::planes(), s, left, top, right, bottom);
+    std::lock_guard<std::mutex> hold(m.video.lock());
+    pc::gfx::fill_rect(pc::gfx::planes(m), s, left, top, right, bottom);
   }
-  pc::gfx::report_work(1);
+  pc::gfx::report_work(m, 1);
 }
 
 void floodfill(int x, int y, int border) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open || !pc::gfx::on_screen(s, x, y)) return;
   if (pc::gfx::fill_pattern(s.fill_style) == nullptr) return;
@@ -241,14 +257,14 @@ void floodfill(int x, int y, int border) {
   }
   long filled = 0;
   {
-    std::lock_guard<std::mutex> hold(pc::machine().video.lock());
-    const pc::gfx::Planes pl = pc::gfx::planes();
+    std::lock_guard<std::mutex> hold(m.video.lock());
+    const pc::gfx::Planes pl = pc::gfx::planes(m);
     std::fill(w.ready.begin(), w.ready.end(), 0);
     std::fill(w.region.begin(), w.region.end(), 0);
     filled = pc::gfx::find_region(w, pl, s, x, y, b);
     if (filled > 0) pc::gfx::paint_region(w, pl, s);
   }
-  pc::gfx::report_work(static_cast<uint32_t>((filled + 999) / 1000));
+  pc::gfx::report_work(m, static_cast<uint32_t>((filled + 999) / 1000));
 }
 
 }  // namespace dos

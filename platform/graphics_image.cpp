@@ -31,18 +31,29 @@ uint32_t image_bytes(uint32_t width, uint32_t height) {
   return kHeaderBytes + 4 * row_bytes(width) * height;
 }
 
-uint8_t combine(uint8_t dst, uint8_t src, int op) {
+// Eight pixels of a bit row starting at pixel `o` (which may be negative); pixels outside
+// the row's `nbytes` bytes read as 0.
+inline uint8_t bits8(const uint8_t* row, int nbytes, int o) {
+  const int bi = o >> 3;
+  const unsigned hi = (bi >= 0 && bi < nbytes) ? row[bi] : 0u;
+  const unsigned lo = (bi + 1 >= 0 && bi + 1 < nbytes) ? row[bi + 1] : 0u;
+  return static_cast<uint8_t>((((hi << 8) | lo) << (o & 7)) >> 8);
+}
+
+// One plane byte under `m` combined with the image's byte `v`; the operations work bit by
+// bit, so each plane is done on its own.
+inline uint8_t combine(uint8_t dst, uint8_t v, uint8_t m, int op) {
   switch (op) {
     case dos::XOR_PUT:
-      return dst ^ src;
+      return static_cast<uint8_t>(dst ^ (v & m));
     case dos::OR_PUT:
-      return dst | src;
+      return static_cast<uint8_t>(dst | (v & m));
     case dos::AND_PUT:
-      return dst & src;
+      return static_cast<uint8_t>(dst & (v | ~m));
     case dos::NOT_PUT:
-      return static_cast<uint8_t>(~src & 15);
+      return static_cast<uint8_t>((dst & ~m) | (~v & m));
     default:
-      return src;
+      return static_cast<uint8_t>((dst & ~m) | (v & m));
   }
 }
 
@@ -62,7 +73,7 @@ unsigned imagesize(int left, int top, int right, int bottom) {
 }
 
 void getimage(int left, int top, int right, int bottom, void* bitmap) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open || bitmap == nullptr) return;
   if (left > right) std::swap(left, right);
@@ -77,53 +88,59 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
   out[3] = static_cast<uint8_t>(h >> 8);
   const uint32_t rb = pc::gfx::row_bytes(w);
   std::fill(out + pc::gfx::kHeaderBytes, out + pc::gfx::image_bytes(w, h), 0);
-  std::lock_guard<std::mutex> hold(pc::machine().video.lock());
-  const pc::gfx::Planes pl = pc::gfx::planes();
+  // The last byte of a row keeps no pixels beyond the width.
+  const uint8_t tail = static_cast<uint8_t>(0xFF00u >> (((w - 1) & 7) + 1));
+  std::lock_guard<std::mutex> hold(m.video.lock());
+  const pc::gfx::Planes pl = pc::gfx::planes(m);
   for (uint32_t row = 0; row < h; ++row) {
-    uint8_t* dst = out + pc::gfx::kHeaderBytes + row * 4 * rb;
     const int y = top + static_cast<int>(row);
-    for (uint32_t col = 0; col < w; ++col) {
-      const int x = left + static_cast<int>(col);
-      if (!pc::gfx::on_screen(s, x, y)) continue;  // outside the screen reads as colour 0
-      const uint8_t c = pc::gfx::read_pixel(pl, s, x, y);
-      const uint8_t m = static_cast<uint8_t>(0x80u >> (col & 7));
-      for (int k = 0; k < 4; ++k)
-        if (c & (1 << k)) dst[k * rb + col / 8] |= m;
+    if (y < 0 || y >= s.height) continue;  // outside the screen reads as colour 0
+    uint8_t* dst = out + pc::gfx::kHeaderBytes + row * 4 * rb;
+    const uint32_t line = pc::gfx::pixel_offset(s, 0, y);
+    for (int k = 0; k < 4; ++k) {
+      const uint8_t* src = pl.p[k] + line;
+      for (uint32_t j = 0; j < rb; ++j)
+        dst[k * rb + j] = pc::gfx::bits8(src, s.width / 8, left + static_cast<int>(8 * j));
+      dst[k * rb + rb - 1] &= tail;
     }
   }
 }
 
 void putimage(int left, int top, const void* bitmap, int op) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open || bitmap == nullptr) return;
   const auto* in = static_cast<const uint8_t*>(bitmap);
   const uint32_t w = in[0] | (in[1] << 8);
   const uint32_t h = in[2] | (in[3] << 8);
   const uint32_t rb = pc::gfx::row_bytes(w);
-  {
-    std::lock_guard<std::mutex> hold(pc::machine().video.lock());
-    const pc::gfx::Planes pl = pc::gfx::planes();
+  // Image columns that land on the screen.
+  const int c0 = std::max(0, -left);
+  const int c1 = static_cast<int>(
+      std::min<int64_t>(static_cast<int64_t>(w) - 1, static_cast<int64_t>(s.width) - 1 - left));
+  if (c0 <= c1) {
+    const int x0 = left + c0;
+    const int x1 = left + c1;
+    std::lock_guard<std::mutex> hold(m.video.lock());
+    const pc::gfx::Planes pl = pc::gfx::planes(m);
     for (uint32_t row = 0; row < h; ++row) {
       const int y = top + static_cast<int>(row);
       if (y < 0 || y >= s.height) continue;
       const uint8_t* src = in + pc::gfx::kHeaderBytes + row * 4 * rb;
-      for (uint32_t col = 0; col < w; ++col) {
-        const int x = left + static_cast<int>(col);
-        if (x < 0 || x >= s.width) continue;
-        const int sh = 7 - static_cast<int>(col & 7);
-        uint8_t c = 0;
-        for (int k = 0; k < 4; ++k)
-          c |= static_cast<uint8_t>(((src[k * rb + col / 8] >> sh) & 1) << k);
-        if (op != COPY_PUT && op != NOT_PUT)
-          c = pc::gfx::combine(pc::gfx::read_pixel(pl, s, x, y), c, op);
-        else
-          c = pc::gfx::combine(0, c, op);
-        pc::gfx::plot(pl, s, x, y, c, false);
+      const uint32_t line = pc::gfx::pixel_offset(s, 0, y);
+      for (int db = x0 >> 3; db <= (x1 >> 3); ++db) {
+        uint8_t mask = 0xFF;
+        if (db == (x0 >> 3)) mask &= static_cast<uint8_t>(0xFFu >> (x0 & 7));
+        if (db == (x1 >> 3)) mask &= static_cast<uint8_t>(0xFF00u >> ((x1 & 7) + 1));
+        for (int k = 0; k < 4; ++k) {
+          const uint8_t v = pc::gfx::bits8(src + k * rb, static_cast<int>(rb), db * 8 - left);
+          uint8_t& d = pl.p[k][line + static_cast<uint32_t>(db)];
+          d = pc::gfx::combine(d, v, mask, op);
+        }
       }
     }
   }
-  pc::gfx::report_work(1);
+  pc::gfx::report_work(m, 1);
 }
 
 }  // namespace dos

@@ -10,12 +10,68 @@
 namespace pc::gfx {
 namespace {
 
+// The four plane bytes at `off` take colour `set` (0 or 0xFF a plane) under `m`. The
+// planes lie 64 KiB apart, so all four are read before any is written.
+inline void write_byte(const Planes& pl, uint32_t off, uint8_t m, const uint8_t set[4]) {
+  const uint8_t v0 = pl.p[0][off], v1 = pl.p[1][off], v2 = pl.p[2][off], v3 = pl.p[3][off];
+  pl.p[0][off] = static_cast<uint8_t>((v0 & ~m) | (set[0] & m));
+  pl.p[1][off] = static_cast<uint8_t>((v1 & ~m) | (set[1] & m));
+  pl.p[2][off] = static_cast<uint8_t>((v2 & ~m) | (set[2] & m));
+  pl.p[3][off] = static_cast<uint8_t>((v3 & ~m) | (set[3] & m));
+}
+
+// A thin solid copy-mode line with both ends on the screen, most of all the many short steps
+// of a curve: the same pixels as the general walk, stepping plane offset and bit mask, with
+// the pixels of one plane byte gathered and written once.
+void thin_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, int y2, uint8_t c) {
+  const int dx = x2 >= x1 ? x2 - x1 : x1 - x2;
+  const int dy = y2 >= y1 ? y2 - y1 : y1 - y2;
+  const bool right = x2 >= x1;
+  const int ystep = y2 >= y1 ? s.bytes_per_line : -s.bytes_per_line;
+  const bool horizontal = dx >= dy;
+  const int n = horizontal ? dx : dy;
+  const int two_maj = 2 * n;
+  const int two_min = 2 * (horizontal ? dy : dx);
+  uint8_t set[4];
+  for (int k = 0; k < 4; ++k) set[k] = static_cast<uint8_t>(-((c >> k) & 1));
+  uint32_t off = pixel_offset(s, x1, y1);
+  unsigned m = 0x80u >> (x1 & 7);
+  unsigned acc = 0;
+  int num = n;
+  for (int k = 0; k < n; ++k) {
+    acc |= m;
+    num += two_min;
+    const bool across = num >= two_maj;
+    if (across) num -= two_maj;
+    if (!horizontal || across) {
+      write_byte(pl, off, static_cast<uint8_t>(acc), set);
+      acc = 0;
+      off += static_cast<uint32_t>(ystep);
+    }
+    if (horizontal || across) {
+      m = right ? m >> 1 : m << 1;
+      if ((m & 0xFF) == 0) {
+        if (acc) write_byte(pl, off, static_cast<uint8_t>(acc), set);
+        acc = 0;
+        m = right ? 0x80u : 0x01u;
+        off = right ? off + 1 : off - 1;
+      }
+    }
+  }
+  write_byte(pl, off, static_cast<uint8_t>(acc | m), set);
+}
+
 // One line with the current style, thickness and write mode; the caller holds the lock.
 //
 // The pixel k steps along the major axis from the first point sits at minor offset
 // floor((2k * dminor + dmajor) / (2 * dmajor)): Bresenham's choice, computed so that the walk
 // can start at the first on-screen step of a line that begins far outside.
 void draw_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, int y2) {
+  if (s.line_pattern == 0xFFFF && s.write_mode != dos::XOR_PUT && s.thickness == 1 &&
+      on_screen(s, x1, y1) && on_screen(s, x2, y2) && (y1 != y2 || std::abs(x2 - x1) < 16)) {
+    thin_line(pl, s, x1, y1, x2, y2, s.color);
+    return;
+  }
   const int64_t dx = std::llabs(static_cast<int64_t>(x2) - x1);
   const int64_t dy = std::llabs(static_cast<int64_t>(y2) - y1);
   const int sx = x2 >= x1 ? 1 : -1;
@@ -59,9 +115,13 @@ void draw_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, in
 
   const int64_t two_maj = 2 * dmaj;
   const int64_t two_min = 2 * dmin;
-  int64_t num = dmaj == 0 ? 0 : (dmaj + kfirst * two_min);
-  int64_t off = dmaj == 0 ? 0 : num / two_maj;
-  num = dmaj == 0 ? 0 : num % two_maj;
+  int64_t num = dmaj;
+  int64_t off = 0;
+  if (kfirst > 0) {  // rarely: the line starts off the screen
+    num += kfirst * two_min;
+    off = num / two_maj;
+    num %= two_maj;
+  }
   int64_t maj = maj0 + smaj * kfirst;
   int64_t mnr = (horizontal ? y1 : x1) + smin * off;
 
@@ -88,13 +148,13 @@ void draw_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, in
   }
 }
 
-void line_call(int x1, int y1, int x2, int y2) {
+void line_call(pc::Machine& m, int x1, int y1, int x2, int y2) {
   GraphState& s = state();
   {
-    std::lock_guard<std::mutex> hold(pc::machine().video.lock());
-    draw_line(planes(), s, x1, y1, x2, y2);
+    std::lock_guard<std::mutex> hold(m.video.lock());
+    draw_line(planes(m), s, x1, y1, x2, y2);
   }
-  report_work(1);
+  report_work(m, 1);
 }
 
 void plot_clipped(const Planes& pl, const GraphState& s, int x, int y, uint8_t c) {
@@ -159,46 +219,46 @@ using pc::gfx::GraphState;
 using pc::gfx::state;
 
 void line(int x1, int y1, int x2, int y2) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   if (!state().open) return;
-  pc::gfx::line_call(x1, y1, x2, y2);
+  pc::gfx::line_call(m, x1, y1, x2, y2);
 }
 
 void lineto(int x, int y) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open) return;
-  pc::gfx::line_call(s.cur_x, s.cur_y, x, y);
+  pc::gfx::line_call(m, s.cur_x, s.cur_y, x, y);
   s.cur_x = x;
   s.cur_y = y;
 }
 
 void rectangle(int left, int top, int right, int bottom) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open) return;
   {
-    std::lock_guard<std::mutex> hold(pc::machine().video.lock());
-    const pc::gfx::Planes pl = pc::gfx::planes();
+    std::lock_guard<std::mutex> hold(m.video.lock());
+    const pc::gfx::Planes pl = pc::gfx::planes(m);
     pc::gfx::draw_line(pl, s, left, top, right, top);
     pc::gfx::draw_line(pl, s, right, top, right, bottom);
     pc::gfx::draw_line(pl, s, right, bottom, left, bottom);
     pc::gfx::draw_line(pl, s, left, bottom, left, top);
   }
-  pc::gfx::report_work(4);
+  pc::gfx::report_work(m, 4);
 }
 
 void circle(int x, int y, int radius) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open || radius < 0) return;
   const int64_t rx = radius;
   const int64_t ry = static_cast<int64_t>(radius * s.aspect + 0.5);
   {
-    std::lock_guard<std::mutex> hold(pc::machine().video.lock());
-    pc::gfx::draw_ellipse(pc::gfx::planes(), s, x, y, rx, ry, s.color);
+    std::lock_guard<std::mutex> hold(m.video.lock());
+    pc::gfx::draw_ellipse(pc::gfx::planes(m), s, x, y, rx, ry, s.color);
   }
-  pc::gfx::report_work(1);
+  pc::gfx::report_work(m, 1);
 }
 
 }  // namespace dos

@@ -47,7 +47,11 @@ struct GraphState {
   int cur_y = 0;
 };
 
-GraphState& state();
+// The library's one state, constant-initialised so that reaching it costs nothing.
+extern GraphState g_state;
+inline GraphState& state() {
+  return g_state;
+}
 
 // Library colour numbers above 15 folded onto the card's 16 (see the table in graphics.cpp).
 uint8_t map_color(int color);
@@ -56,13 +60,15 @@ uint8_t map_color(int color);
 const uint8_t* fill_pattern(int style);
 
 // Start of every operation: interrupts and posted keys are delivered first.
-inline void begin_call() {
-  pc::machine().service();
+inline pc::Machine& begin_call() {
+  pc::Machine& m = pc::machine();
+  m.service();
+  return m;
 }
 
 // End of a drawing operation: the window may pace visible growth by this much work.
-inline void report_work(uint32_t units) {
-  if (units != 0 && pc::machine().has_backend()) pc::machine().backend().drew(units);
+inline void report_work(pc::Machine& m, uint32_t units) {
+  if (units != 0 && m.has_backend()) m.backend().drew(units);
 }
 
 // Pixel access in the library's geometry; callers hold the card lock and have clipped.
@@ -80,8 +86,8 @@ struct Planes {
   uint8_t* p[4];
 };
 
-inline Planes planes() {
-  VideoCard& v = pc::machine().video;
+inline Planes planes(pc::Machine& m) {
+  VideoCard& v = m.video;
   return Planes{{v.plane(0), v.plane(1), v.plane(2), v.plane(3)}};
 }
 
@@ -93,11 +99,13 @@ inline void plot(const Planes& pl, const GraphState& s, int x, int y, uint8_t c,
     for (int k = 0; k < 4; ++k)
       if (c & (1 << k)) pl.p[k][off] ^= m;
   } else {
+    // The planes lie 64 KiB apart: read all four before writing any, so that no read waits
+    // on a write to the same low address bits.
+    uint8_t v[4];
+    for (int k = 0; k < 4; ++k) v[k] = pl.p[k][off];
     for (int k = 0; k < 4; ++k) {
-      if (c & (1 << k))
-        pl.p[k][off] |= m;
-      else
-        pl.p[k][off] &= static_cast<uint8_t>(~m);
+      const uint8_t set = static_cast<uint8_t>(-((c >> k) & 1));
+      pl.p[k][off] = static_cast<uint8_t>((v[k] & ~m) | (set & m));
     }
   }
 }

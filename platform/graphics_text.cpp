@@ -50,14 +50,14 @@ using pc::gfx::GraphState;
 using pc::gfx::state;
 
 void outtextxy(int x, int y, const char* text) {
-  pc::gfx::begin_call();
+  pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open || text == nullptr) return;
   {
-    std::lock_guard<std::mutex> hold(pc::machine().video.lock());
-    pc::gfx::draw_text(pc::gfx::planes(), s, x, y, text);
+    std::lock_guard<std::mutex> hold(m.video.lock());
+    pc::gfx::draw_text(pc::gfx::planes(m), s, x, y, text);
   }
-  pc::gfx::report_work(static_cast<uint32_t>(std::strlen(text)));
+  pc::gfx::report_work(m, static_cast<uint32_t>(std::strlen(text)));
 }
 
 // Both measure the string as if horizontal, whatever the direction.

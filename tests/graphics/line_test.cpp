@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "tests/graphics/graphics_fixture.h"
@@ -40,6 +41,28 @@ TEST_F(GraphicsTest, LinesAreBresenhamWithBothEnds) {
         EXPECT_LE(num / std::max(dx, dy), 0.5 + 1e-9) << p[0] << "," << p[1];
       }
     }
+  }
+}
+
+// Copy mode and XOR mode take different paths through the library; on a blank screen they
+// must light the same pixels, for lines inside the screen and lines crossing its edges.
+TEST_F(GraphicsTest, EveryLinePathChoosesTheSamePixels) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < 300; ++i) {
+    const int span = i < 150 ? 12 : 900;  // short curve steps, then long lines
+    const int x1 = static_cast<int>(rng() % 640), y1 = static_cast<int>(rng() % 350);
+    const int x2 = x1 + static_cast<int>(rng() % (2 * span + 1)) - span;
+    const int y2 = y1 + static_cast<int>(rng() % (2 * span + 1)) - span;
+    SCOPED_TRACE(::testing::Message() << x1 << "," << y1 << " - " << x2 << "," << y2);
+    open_ega();
+    dos::setcolor(9);
+    dos::line(x1, y1, x2, y2);
+    const std::vector<uint8_t> copy = planes();
+    open_ega();
+    dos::setcolor(9);
+    dos::setwritemode(dos::XOR_PUT);
+    dos::line(x1, y1, x2, y2);
+    ASSERT_EQ(planes(), copy);
   }
 }
 

@@ -1,0 +1,196 @@
+// Speed of the graphics library on the work the book gives it: a full-screen bar, the
+// order-7 Hilbert curve as the curve demonstration draws it, and the flood fill of a large
+// ellipse; a few smaller operations for reference.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+namespace {
+
+// Time is a counter; drawn work is thrown away.
+class CountingBackend : public pc::Backend {
+ public:
+  uint64_t cycles = 0;
+  uint64_t now() override { return ++cycles; }
+  void clock_polled() override {}
+  void sleep_until(uint64_t c) override { cycles = c; }
+  void keyboard_polled() override {}
+  void wait_key() override { throw pc::ProgramExit{3}; }
+};
+
+CountingBackend g_backend;
+
+void open(int16_t driver, int16_t mode) {
+  pc::machine().attach(&g_backend);
+  dos::initgraph(&driver, &mode, "");
+}
+
+void BM_BarFullScreen640x480(benchmark::State& state) {
+  open(dos::VGA, dos::VGAHI);
+  int c = 1;
+  for (auto _ : state) {
+    dos::setfillstyle(dos::SOLID_FILL, c);
+    dos::bar(0, 0, 639, 479);
+    c = c % 15 + 1;
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_BarFullScreen640x480);
+
+void BM_BarFullScreen640x350(benchmark::State& state) {
+  open(dos::EGA, dos::EGAHI);
+  int c = 1;
+  for (auto _ : state) {
+    dos::setfillstyle(dos::SOLID_FILL, c);
+    dos::bar(0, 0, 639, 349);
+    c = c % 15 + 1;
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 350);
+}
+BENCHMARK(BM_BarFullScreen640x350);
+
+void BM_BarPatternedFullScreen640x480(benchmark::State& state) {
+  static const char kFill3[8] = {0x00, 0x20, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
+  open(dos::VGA, dos::VGAHI);
+  dos::setfillpattern(kFill3, 2);
+  for (auto _ : state) dos::bar(0, 0, 640, 480);
+  state.SetItemsProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_BarPatternedFullScreen640x480);
+
+// The curve demonstration's walk of order 7 in world units, mapped to the 640x350 screen as
+// it maps it (32-bit floats, truncation toward zero).
+struct Walk {
+  float x2 = -200.0f, y2 = -200.0f;
+  int level = 7;
+  std::vector<std::array<int, 2>> points;
+
+  static std::array<int, 2> map(float x, float y) {
+    const float xmin = -399.9f, xmax = 399.9f, ymin = -300.0f, ymax = 300.0f;
+    const float xpoint = static_cast<float>((x - xmin) * (640.0 / (xmax - xmin)));
+    const float ypoint = static_cast<float>((y - ymin) * (350.0 / (ymax - ymin)));
+    return {static_cast<int>(xpoint), 350 - static_cast<int>(ypoint)};
+  }
+  void step(float dx, float dy) {
+    x2 += dx;
+    y2 += dy;
+    points.push_back(map(x2, y2));
+  }
+  void generate(float r1, float r2) {
+    --level;
+    if (level > 0) generate(r2, r1);
+    step(r1, r2);
+    if (level > 0) generate(r1, r2);
+    step(r2, r1);
+    if (level > 0) generate(r1, r2);
+    step(-r1, -r2);
+    if (level > 0) generate(-r2, -r1);
+    ++level;
+  }
+};
+
+const std::vector<std::array<int, 2>>& hilbert7() {
+  static const std::vector<std::array<int, 2>> pts = [] {
+    Walk w;
+    w.points.push_back(Walk::map(-200.0f, -200.0f));
+    w.generate(3.125f, 0.0f);
+    return w.points;
+  }();
+  return pts;
+}
+
+void BM_HilbertOrder7Segments(benchmark::State& state) {
+  open(dos::EGA, dos::EGAHI);
+  const auto& pts = hilbert7();
+  int c = 1;
+  for (auto _ : state) {
+    dos::setcolor(c);
+    for (size_t i = 1; i < pts.size(); ++i) {
+      dos::moveto(pts[i - 1][0], pts[i - 1][1]);
+      dos::lineto(pts[i][0], pts[i][1]);
+    }
+    c = c % 15 + 1;
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pts.size() - 1));
+  state.counters["segments"] = static_cast<double>(pts.size() - 1);
+}
+BENCHMARK(BM_HilbertOrder7Segments)->Unit(benchmark::kMicrosecond);
+
+// An outline of 350 x 230 pixels (about 62,000 pixels inside), filled from its centre in
+// alternating colours so that every round finds the same region.
+void draw_ellipse_outline(int cx, int cy, int a, int b) {
+  const int n = 720;
+  dos::setcolor(15);
+  for (int i = 0; i <= n; ++i) {
+    const double t = 2 * M_PI * i / n;
+    const int x = cx + static_cast<int>(std::lround(a * std::cos(t)));
+    const int y = cy + static_cast<int>(std::lround(b * std::sin(t)));
+    if (i == 0)
+      dos::moveto(x, y);
+    else
+      dos::lineto(x, y);
+  }
+}
+
+void BM_FloodFillEllipse350x230(benchmark::State& state) {
+  open(dos::EGA, dos::EGAHI);
+  draw_ellipse_outline(320, 175, 175, 115);
+  int c = 4;
+  for (auto _ : state) {
+    dos::setfillstyle(dos::SOLID_FILL, c);
+    dos::floodfill(320, 175, 15);
+    c = c == 4 ? 2 : 4;
+  }
+  int inside = 0;
+  for (int y = 0; y < 350; ++y)
+    for (int x = 0; x < 640; ++x) inside += dos::getpixel(x, y) != 15 && dos::getpixel(x, y) != 0;
+  state.counters["pixels"] = inside;
+  state.SetItemsProcessed(state.iterations() * inside);
+}
+BENCHMARK(BM_FloodFillEllipse350x230)->Unit(benchmark::kMicrosecond);
+
+void BM_FloodFillFullScreen640x480(benchmark::State& state) {
+  open(dos::VGA, dos::VGAHI);
+  int c = 4;
+  for (auto _ : state) {
+    dos::setfillstyle(dos::SOLID_FILL, c);
+    dos::floodfill(320, 240, 15);
+    c = c == 4 ? 2 : 4;
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_FloodFillFullScreen640x480)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuBoxSaveDrawRestore(benchmark::State& state) {
+  open(dos::EGA, dos::EGAHI);
+  std::vector<uint8_t> save(dos::imagesize(0, 0, 155, 80));
+  dos::setlinestyle(dos::SOLID_LINE, 0, dos::THICK_WIDTH);
+  for (auto _ : state) {
+    dos::getimage(213, 114, 213 + 155, 114 + 80, save.data());
+    dos::rectangle(215, 116, 366, 192);
+    dos::putimage(213, 114, save.data(), dos::COPY_PUT);
+  }
+}
+BENCHMARK(BM_MenuBoxSaveDrawRestore)->Unit(benchmark::kMicrosecond);
+
+void BM_TextLineSize1(benchmark::State& state) {
+  open(dos::EGA, dos::EGAHI);
+  const char* text = "Use Right and Left Arrows followed by Enter or Esc";
+  for (auto _ : state) dos::outtextxy(75, 340, text);
+}
+BENCHMARK(BM_TextLineSize1)->Unit(benchmark::kMicrosecond);
+
+void BM_Circle(benchmark::State& state) {
+  open(dos::EGA, dos::EGAHI);
+  for (auto _ : state) dos::circle(320, 175, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_Circle)->Arg(0)->Arg(5)->Arg(150);
+
+}  // namespace
