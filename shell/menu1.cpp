@@ -4,16 +4,16 @@
 
 namespace tess {
 
-int16_t eight = 8;  // the highest position, which is also quit
-int16_t jj = 0;     // highlighted position; kept from visit to visit
-int16_t iact = -1;  // chosen position, -1 while none
-int16_t firstex = 0;
+static int16_t eight = 8;  // the highest position, which is also quit
+static int16_t jj = 0;     // highlighted position; kept from visit to visit
+static int16_t iact = -1;  // chosen position, -1 while none
+static int16_t firstex = 0;
 int16_t g_driver = 0;
 int16_t g_mode = 0;
-int16_t xloc = 0;  // upper-left corner of the highlight box
-int16_t yloc = 0;
-void* PanBar = nullptr;  // the pixels under the highlight box
-int32_t sizer = 0;
+static int16_t xloc = 0;  // upper-left corner of the highlight box
+static int16_t yloc = 0;
+static void* PanBar = nullptr;  // the pixels under the highlight box
+static int32_t sizer = 0;
 uint16_t ian = 0;
 
 int keypress() {
@@ -97,7 +97,7 @@ void choice() {
 
 // Shows an introduction board with its caption until a key, then hands over to the
 // demonstration.
-void board(const char* picture, const char* caption, void (*entry)()) {
+static void board(const char* picture, const char* caption, void (*entry)()) {
   popmath(picture, 0, 0, 10, 1);
   outtextxy(100, 460, caption);
   getch();

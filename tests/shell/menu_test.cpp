@@ -293,6 +293,17 @@ TEST_P(MenuNoBoard, EnterGoesStraightToTheDemonstration) {
 
 INSTANTIATE_TEST_SUITE_P(Positions, MenuNoBoard, ::testing::Values(3, 5, 6));
 
+TEST(MenuQuit, EnterOnTheQuitTileEndsThroughTheFarewellWithoutAKeyWait) {
+  const scenario::Run run = run_with(&known_pictures(), "enter left enter");
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The opening and the menu's two steps; no board waits for a key.
+  EXPECT_EQ(run.snaps.size(), 3u);
+  EXPECT_EQ(run.events("read").size(), 3u);
+  const auto exits = run.events("exit");
+  ASSERT_EQ(exits.size(), 1u);
+  EXPECT_EQ(exits[0].args, "0");
+}
+
 // ---- pictures that cannot be shown ---------------------------------------------------------
 
 struct DarkCase {
