@@ -174,8 +174,16 @@ int cmd_list(const std::vector<std::string>& args) {
     const std::string size =
         std::to_string(int(h.x2) - int(h.x1) + 1) + "x" + std::to_string(int(h.y2) - int(h.y1) + 1);
     const std::string planes = std::to_string(h.nplanes) + "x" + std::to_string(h.bitpx);
+    // The type the program's loading would pick: the header's own, or the adapter's best.
+    gx::GXHEADER vh;
+    const int16_t t = gx::pcx_entry_image(0, &l.lib, e, &vh, -1);
+    std::string type = t >= 0 ? type_name(t) : with_code(t);
+    if (t >= 0) {
+      gx::PCXFREEIMAGE(&vh);
+      if (gx::derive_display_type(h) != t) type += " (no type of its own size)";
+    }
     std::printf("%5u  %-12s %10u %10u  %-11s %-6s %s\n", i, shown_name(e).c_str(), e.offset, e.size,
-                size.c_str(), planes.c_str(), type_name(gx::derive_display_type(h)).c_str());
+                size.c_str(), planes.c_str(), type.c_str());
   }
   return faults ? kFault : kOk;
 }

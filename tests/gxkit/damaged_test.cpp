@@ -1,0 +1,201 @@
+// Damaged and hostile libraries: every one ends in a code, never in a crash, a hang or a
+// read or write outside a buffer (the suites also run under AddressSanitizer). The fuzzer's
+// crashers are replayed here.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "fuzz/gxlib_exercise.h"
+#include "gxkit/gxkit.h"
+#include "tests/gxkit/gxl_fixture.h"
+
+namespace {
+
+using gxtest::Entry;
+using gxtest::MemoryLibrary;
+
+struct Damage {
+  const char* what;
+  std::vector<uint8_t> file;
+  int16_t open;     // GXOPENLIB
+  int16_t image;    // PCXLIBIMAGE
+  int16_t into;     // PCXLIBVIRTUAL into a 64 x 16 picture of type 7
+  int16_t palette;  // PCXGETLIBPALETTE for type 7 (or 8 for 8-bit pictures)
+};
+
+gxtest::Pcx good() {
+  return gxtest::make_pcx(24, 6, gxtest::test_pattern);
+}
+
+std::vector<uint8_t> lib_of(const gxtest::Pcx& pcx) {
+  return gxtest::library({{"p.pcx", pcx.bytes()}});
+}
+
+std::vector<uint8_t> lib_of_bytes(std::vector<uint8_t> bytes) {
+  return gxtest::library({{"p.pcx", std::move(bytes)}});
+}
+
+template <typename F>
+gxtest::Pcx changed(F change) {
+  gxtest::Pcx p = good();
+  change(p);
+  return p;
+}
+
+std::vector<Damage> corpus() {
+  std::vector<Damage> d;
+  const std::vector<uint8_t> whole = lib_of(good());
+  constexpr int16_t kOk = 0, kSeven = 7;
+
+  d.push_back({"sound library", whole, kOk, kSeven, kOk, kOk});
+  d.push_back({"header cut short", std::vector<uint8_t>(whole.begin(), whole.begin() + 60),
+               gx::gxERR_READ, 0, 0, 0});
+  {
+    auto lib = gxtest::library(
+        {{"a.pcx", good().bytes()}, {"b.pcx", good().bytes()}, {"p.pcx", good().bytes()}});
+    lib.resize(128 + 26 + 10);  // the directory ends inside its second entry
+    d.push_back({"directory cut short", lib, kOk, gx::gxERR_READ, gx::gxERR_READ, gx::gxERR_READ});
+  }
+  // The entry is found before the search reaches entries that are not in the file.
+  d.push_back({"entry count larger than the file",
+               gxtest::library({{"p.pcx", good().bytes()}}, 5000), kOk, kSeven, kOk, kOk});
+  {
+    Entry e("p.pcx", good().bytes());
+    e.offset = 1 << 30;
+    d.push_back({"offset past the end", gxtest::library({e}), kOk, gx::gxERR_NOTPCX,
+                 gx::gxERR_NOTPCX, gx::gxERR_READ});
+    e.offset = 0xFFFFFFF0;
+    d.push_back({"offset at the top of the range", gxtest::library({e}), kOk, gx::gxERR_NOTPCX,
+                 gx::gxERR_NOTPCX, gx::gxERR_READ});
+  }
+  {
+    Entry e("p.pcx", good().bytes());
+    e.size = 0xFFFFFFFF;  // the size is not what decoding goes by
+    d.push_back({"size past the end", gxtest::library({e}), kOk, kSeven, kOk, kOk});
+  }
+  {
+    auto bytes = good().bytes();
+    bytes.resize(100);
+    d.push_back({"PCX header shorter than 128 bytes", lib_of_bytes(bytes), kOk, gx::gxERR_NOTPCX,
+                 gx::gxERR_NOTPCX, gx::gxERR_READ});
+  }
+  d.push_back({"not a PCX", lib_of(changed([](auto& p) { p.header.manuf = 11; })), kOk,
+               gx::gxERR_NOTPCX, gx::gxERR_NOTPCX, kOk});
+  d.push_back({"x2 < x1", lib_of(changed([](auto& p) { p.header.x1 = 30; })), kOk, gx::gxERR_TYPE,
+               gx::gxERR_TYPE, kOk});
+  d.push_back({"y2 < y1", lib_of(changed([](auto& p) { p.header.y1 = 9; })), kOk, gx::gxERR_TYPE,
+               gx::gxERR_TYPE, kOk});
+  d.push_back({"zero bplin", lib_of(changed([](auto& p) { p.header.bplin = 0; })), kOk,
+               gx::gxERR_TYPE, gx::gxERR_TYPE, kOk});
+  d.push_back({"bplin too short for the width",
+               lib_of(changed([](auto& p) { p.header.bplin = 2; })), kOk, gx::gxERR_TYPE,
+               gx::gxERR_TYPE, kOk});
+  d.push_back({"huge bplin", lib_of(changed([](auto& p) { p.header.bplin = 65535; })), kOk,
+               gx::gxERR_READ, gx::gxERR_READ, kOk});
+  d.push_back({"no planes", lib_of(changed([](auto& p) { p.header.nplanes = 0; })), kOk,
+               gx::gxERR_TYPE, gx::gxERR_TYPE, kOk});
+  d.push_back({"255 planes", lib_of(changed([](auto& p) { p.header.nplanes = 255; })), kOk,
+               gx::gxERR_TYPE, gx::gxERR_TYPE, kOk});
+  d.push_back({"3 bits a pixel", lib_of(changed([](auto& p) { p.header.bitpx = 3; })), kOk,
+               gx::gxERR_TYPE, gx::gxERR_TYPE, kOk});
+  d.push_back({"65536 x 65536 pixels", lib_of(changed([](auto& p) {
+                 p.header.x2 = p.header.y2 = 65535;
+                 p.header.bplin = 8192;
+               })),
+               kOk, gx::gxERR_NOMEMORY, gx::gxERR_READ, kOk});
+  d.push_back({"a run overruns the last row", lib_of(changed([](auto& p) {
+                 p.data.push_back(0xFF);
+                 p.data.push_back(0x33);
+                 p.data.insert(p.data.begin(), {0xC0, 0x77});
+               })),
+               kOk, kSeven, kOk, kOk});
+  d.push_back({"data ends inside a run", lib_of(changed([](auto& p) {
+                 p.data.resize(p.data.size() / 2);
+                 p.data.push_back(0xC5);
+               })),
+               kOk, gx::gxERR_READ, gx::gxERR_READ, kOk});
+  d.push_back({"data ends before the last row", lib_of(changed([](auto& p) { p.data.resize(7); })),
+               kOk, gx::gxERR_READ, gx::gxERR_READ, kOk});
+  d.push_back({"version other than 5", lib_of(changed([](auto& p) { p.header.hard = 2; })), kOk,
+               kSeven, kOk, gx::gxERR_VERSION});
+  d.push_back({"256-colour palette marker missing",
+               lib_of(gxtest::make_pcx(24, 6, gxtest::test_pattern, 1, 8)), kOk, 8, gx::gxERR_TYPE,
+               gx::gxERR_PALETTE});
+  return d;
+}
+
+TEST(DamagedLibrary, EveryCaseEndsInItsCode) {
+  for (Damage& c : corpus()) {
+    SCOPED_TRACE(c.what);
+    const bool deep = std::string(c.what).find("256") != std::string::npos;
+    MemoryLibrary file("damaged.gxl", c.file);
+    static uint8_t buffer[2048];
+    gx::GXSETBUFFER(buffer, sizeof buffer);
+    gx::GXLIB lib;
+    const int16_t opened = gx::GXOPENLIB(1, file.name(), &lib, nullptr, 0);
+    EXPECT_EQ(opened, c.open);
+    if (opened == 0) {
+      gx::GXHEADER vh;
+      const int16_t image = gx::PCXLIBIMAGE(0, &lib, "p.pcx", &vh, -1);
+      EXPECT_EQ(image, c.image);
+      if (image >= 0) {
+        EXPECT_EQ(gx::PCXFREEIMAGE(&vh), 0);
+      }
+      gx::GXHEADER into;
+      ASSERT_EQ(gx::GXCREATEVIRTUAL(0, &into, 7, 64, 16), 0);
+      EXPECT_EQ(gx::PCXLIBVIRTUAL(&lib, "p.pcx", &into, 0, 0), c.into);
+      gx::GXDESTROYVIRTUAL(&into);
+      uint8_t palette[768];
+      EXPECT_EQ(gx::PCXGETLIBPALETTE(deep ? 8 : 7, &lib, "p.pcx", palette), c.palette);
+      // A search through the whole directory ends in a code too.
+      EXPECT_LT(gx::PCXVERIFYLIB(&lib, "absent.pcx"), 0);
+    }
+    gx::GXCLOSELIB(&lib);
+    gx::GXSETBUFFER(nullptr, 0);
+  }
+}
+
+TEST(DamagedLibrary, FailedImageLeavesNoPictureBehind) {
+  MemoryLibrary file("cut.gxl", lib_of(changed([](auto& p) { p.data.resize(7); })));
+  gx::GXLIB lib;
+  ASSERT_EQ(gx::GXOPENLIB(1, file.name(), &lib, nullptr, 0), 0);
+  gx::GXHEADER vh;
+  vh.id = 0x1234;
+  EXPECT_EQ(gx::PCXLIBIMAGE(0, &lib, "p.pcx", &vh, -1), gx::gxERR_READ);
+  EXPECT_EQ(vh.id, 0x1234);  // the caller's header is as it was
+  gx::GXCLOSELIB(&lib);
+}
+
+TEST(DamagedLibrary, VirtualPicturesAreCapped) {
+  gx::GXHEADER vh;
+  EXPECT_EQ(gx::GXCREATEVIRTUAL(0, &vh, 26, 1024, 768), 0);  // the largest type fits
+  gx::GXDESTROYVIRTUAL(&vh);
+  EXPECT_EQ(gx::GXCREATEVIRTUAL(0, &vh, 26, 1024, 769), gx::gxERR_NOMEMORY);
+  EXPECT_EQ(gx::GXCREATEVIRTUAL(0, &vh, 7, 32767, 32767), gx::gxERR_NOMEMORY);
+  EXPECT_EQ(gx::GXCREATEVIRTUAL(0, &vh, 7, 0, 10), gx::gxERR_NOMEMORY);
+  EXPECT_EQ(gx::GXCREATEVIRTUAL(0, &vh, 7, 10, -3), gx::gxERR_NOMEMORY);
+  EXPECT_EQ(gx::GXCREATEVIRTUAL(3, &vh, 7, 10, 10), gx::gxERR_MEMKIND);
+  EXPECT_EQ(gx::GXCREATEVIRTUAL(0, &vh, 27, 10, 10), gx::gxERR_RANGE);
+}
+
+TEST(DamagedLibrary, FuzzerFindingsAndSeedsReplay) {
+  int replayed = 0;
+  for (const char* dir : {"fuzz/regressions/fuzz_gxlib", "fuzz/corpus/fuzz_gxlib"}) {
+    const std::filesystem::path root = std::filesystem::path(TESS_SOURCE_DIR) / dir;
+    if (!std::filesystem::exists(root)) continue;
+    for (const auto& f : std::filesystem::directory_iterator(root)) {
+      std::ifstream in(f.path(), std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+      SCOPED_TRACE(f.path().string());
+      gxfuzz::exercise_library(bytes.data(), bytes.size());
+      ++replayed;
+    }
+  }
+  EXPECT_GT(replayed, 0) << "the seed corpus is missing";
+}
+
+}  // namespace
