@@ -159,6 +159,8 @@ int16_t lib_entry(GXLIB* lib, uint16_t index, GXLIBENTRY* entry);
 int16_t pcx_entry_header(GXLIB* lib, const GXLIBENTRY& entry, PCXHEADER* header);
 int16_t pcx_entry_virtual(GXLIB* lib, const GXLIBENTRY& entry, GXHEADER* vh, int16_t x, int16_t y);
 int16_t pcx_entry_palette(int16_t t, GXLIB* lib, const GXLIBENTRY& entry, uint8_t* palette);
+int16_t pcx_entry_image(int16_t vtype, GXLIB* lib, const GXLIBENTRY& entry, GXHEADER* vh,
+                        int16_t dtype);
 
 // Serve the file `name` from memory instead of the disk (fuzzing and tests); a null `data`
 // removes it. The bytes must outlive every library opened from them.

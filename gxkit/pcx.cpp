@@ -246,38 +246,36 @@ int16_t PCXLIBVIRTUAL(GXLIB* lib, const char* name, GXHEADER* vh, int16_t x, int
   return r;
 }
 
+int16_t pcx_entry_image(int16_t vtype, GXLIB* lib, const GXLIBENTRY& entry, GXHEADER* vh,
+                        int16_t dtype) {
+  if (vh == nullptr) return gxERR_NOTVIRTUAL;
+  PCXHEADER h;
+  int16_t r = verified_header(lib, entry, &h);
+  if (r < 0) return r;
+  int16_t t = dtype == -1 ? derive_display_type(h) : dtype;
+  if (!adapter_shows(t)) t = fallback_type(h);
+  if (t < 0) return t;
+  if (!geometry_sound(h)) return gxERR_TYPE;
+  const int width = picture_width(h);
+  const int height = picture_height(h);
+  if (width > INT16_MAX || height > INT16_MAX) return gxERR_NOMEMORY;
+  GXHEADER made;
+  r = GXCREATEVIRTUAL(vtype, &made, t, static_cast<int16_t>(width), static_cast<int16_t>(height));
+  if (r < 0) return r;
+  r = decode(lib, entry, h, &made, 0, 0);
+  if (r < 0) {
+    GXDESTROYVIRTUAL(&made);
+    return r;
+  }
+  *vh = made;
+  return t;
+}
+
 int16_t PCXLIBIMAGE(int16_t vtype, GXLIB* lib, const char* name, GXHEADER* vh, int16_t dtype) {
   GXLIBENTRY entry;
   const int16_t handle = GXOPENFILE(lib, name, &entry);
   if (handle < 0) return handle;
-  PCXHEADER h;
-  int16_t r = verified_header(lib, entry, &h);
-  if (r == gxSUCCESS) {
-    int16_t t = dtype == -1 ? derive_display_type(h) : dtype;
-    if (!adapter_shows(t)) t = fallback_type(h);
-    r = t;
-    if (t >= 0 && !geometry_sound(h)) r = gxERR_TYPE;
-    if (r >= 0) {
-      const int width = picture_width(h);
-      const int height = picture_height(h);
-      if (width > INT16_MAX || height > INT16_MAX) {
-        r = gxERR_NOMEMORY;
-      } else {
-        GXHEADER made;
-        r = GXCREATEVIRTUAL(vtype, &made, t, static_cast<int16_t>(width),
-                            static_cast<int16_t>(height));
-        if (r == gxSUCCESS) {
-          r = decode(lib, entry, h, &made, 0, 0);
-          if (r == gxSUCCESS) {
-            *vh = made;
-            r = t;
-          } else {
-            GXDESTROYVIRTUAL(&made);
-          }
-        }
-      }
-    }
-  }
+  const int16_t r = pcx_entry_image(vtype, lib, entry, vh, dtype);
   GXCLOSEFILE(lib);
   return r;
 }
