@@ -26,8 +26,17 @@ uint16_t getk() {
   return k;
 }
 
+// Drops the waiting keys without ever waiting. The second code of an extended key that getch
+// has not handed out yet counts as waiting but is no longer in the BIOS buffer, so it is
+// taken with getch; reading the buffer for it would block until the next key.
 void keyflush() {
-  while (keypress() != 0) getk();
+  while (keypress() != 0) {
+    if (bioskey(1) != 0) {
+      getk();
+    } else {
+      getch();
+    }
+  }
 }
 
 // Puts back what lay under the previous box (or draws the menu picture on a visit's first

@@ -208,6 +208,15 @@ TEST(MenuOpening, PictureLargerThanTheScreenIsCutAtItsEdges) {
   EXPECT_TRUE(shows_picture(run.snaps[0], Rect{0, 0, 639, 479}, 0, 0, dots));
 }
 
+TEST(MenuOpening, AnArrowClosesTheOpeningAndLeavesNothingBehind) {
+  // getch takes the arrow's first code; the second must not be waited for or reach the menu.
+  const scenario::Run run = run_with(&known_pictures(), "right esc");
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_EQ(run.snaps[1].mode, 0x10);
+  EXPECT_EQ(boxed_tiles(run.snaps[1]), std::vector<int>{0});
+}
+
 // ---- wrap-around and keys that do nothing --------------------------------------------------
 
 struct WrapCase {
