@@ -17,7 +17,9 @@ constexpr int kW = 640, kH = 450;
 int board_frame(Canvas& c, const std::string& title) {
   frame(c, 4, 4, kW - 5, kH - 5, 9, 2);
   frame(c, 9, 9, kW - 10, kH - 10, 1);
-  text_shadow(c, (kW - text_width(title, 3)) / 2, 22, title, 14, 6, 3);
+  int tx = (kW - text_width(title, 3)) / 2;
+  text_smooth(c, tx + 3, 25, title, {6, 6, 6, 6, 6, 6, 6, 6}, 3);
+  text_smooth(c, tx, 22, title, {15, 15, 14, 14, 14, 12, 12, 12}, 3);
   for (int x = 60; x < kW - 60; x += 6) disc(c, x + 2.5, 56, 1.3, x % 12 ? 9 : 11);
   return 72;
 }
@@ -46,8 +48,38 @@ Canvas board_zeno() {
        "", "After n stages only 1/2^n of the way is left, which shrinks below",
        "any bound; at a steady pace the time adds up the same way. In the",
        "race Zeno runs half of the remaining way to the Palladium each time."});
-  // The diagram: the way from the start (right) to the goal (left), halved again and again.
-  const int x0 = 70, x1 = 570, track = 392;
+  // Left: the halves, quarters, eighths ... of a square fill the whole square.
+  {
+    double x = 44, y = 234, w = 150, h = 150;
+    static const char* part[] = {"1/2", "1/4", "1/8", "1/16"};
+    static const int cols[] = {14, 11, 10, 12};
+    for (int k = 0; k < 10; ++k) {
+      int col = cols[k % 4];
+      if (k % 2 == 0) {  // the left half of what is left
+        bar(c, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w / 2) - 1,
+            static_cast<int>(y + h) - 1, col);
+        frame(c, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w / 2) - 1,
+              static_cast<int>(y + h) - 1, 0);
+        if (k / 2 < 2)
+          text_centered(c, static_cast<int>(x + w / 4), static_cast<int>(y + h / 2) - 4, part[k],
+                        0);
+        x += w / 2, w /= 2;
+      } else {  // the top half of what is left
+        bar(c, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w) - 1,
+            static_cast<int>(y + h / 2) - 1, col);
+        frame(c, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w) - 1,
+              static_cast<int>(y + h / 2) - 1, 0);
+        if (k < 4)
+          text_centered(c, static_cast<int>(x + w / 2), static_cast<int>(y + h / 4) - 4, part[k],
+                        0);
+        y += h / 2, h /= 2;
+      }
+    }
+    frame(c, 43, 233, 44 + 150, 234 + 150, 15);
+    text_centered(c, 119, 392, "together: the whole", 7);
+  }
+  // Right: the way from the start (right) to the goal (left), halved again and again.
+  const int x0 = 290, x1 = 600, track = 392;
   int temple = x0 - 44;
   bar(c, temple, track - 3, temple + 40, track, 7);
   for (int k = 0; k < 5; ++k)
@@ -59,7 +91,7 @@ Canvas board_zeno() {
       15);
   line(c, x0, track + 1, x1, track + 1, 8);
   double x = x1, len = x1 - x0;
-  static const char* labels[] = {"1/2", "1/4", "1/8", "1/16"};
+  static const char* labels[] = {"1/2", "1/4", "1/8"};
   for (int k = 0; k < 7; ++k) {
     double nx = x - len / std::pow(2.0, k + 1);
     int col = k % 2 ? 11 : 14;
@@ -72,12 +104,12 @@ Canvas board_zeno() {
     }
     polyline(c, hop, 1.2, col);
     line(c, static_cast<int>(nx), track - 6, static_cast<int>(nx), track + 5, 15);
-    if (k < 4) text_centered(c, static_cast<int>((x + nx) / 2), track + 10, labels[k], col);
+    if (k < 3) text_centered(c, static_cast<int>((x + nx) / 2), track + 10, labels[k], col);
     x = nx;
   }
   line(c, x1, track - 6, x1, track + 5, 15);
-  text_centered(c, x1, track + 24, "start", 7);
-  text_centered(c, x0 - 24, track + 10, "goal", 7);
+  text_centered(c, x1 - 10, track + 24, "start", 7);
+  text_centered(c, temple + 20, track + 10, "goal", 7);
   Canvas man(25, 45, 0);
   runner(man, 0, 0, 3, {12, 4, 15, 7, 9, 6, 8});
   for (int yy = 0; yy < 45; ++yy)
@@ -189,7 +221,14 @@ Canvas board_golden() {
   const double phi = (1 + std::sqrt(5.0)) / 2;
   double h = w / phi;
   text(c, static_cast<int>(x0 + h / 2) - 4, static_cast<int>(y0 + h) + 8, "1", 15);
-  text_centered(c, static_cast<int>(x0 + w / 2), static_cast<int>(y0 + h) + 22, "phi", 15);
+  // A dimension line for the long side.
+  int dy = static_cast<int>(y0 + h) + 26, dx0 = static_cast<int>(x0),
+      dx1 = static_cast<int>(x0 + w) - 1;
+  line(c, dx0, dy, dx1, dy, 7);
+  line(c, dx0, dy - 3, dx0, dy + 3, 7);
+  line(c, dx1, dy - 3, dx1, dy + 3, 7);
+  bar(c, (dx0 + dx1) / 2 - 16, dy - 4, (dx0 + dx1) / 2 + 16, dy + 4, 0);
+  text_centered(c, (dx0 + dx1) / 2, dy - 3, "phi", 15);
   text(c, static_cast<int>(x0 + h + (w - h) / 2) - 28, static_cast<int>(y0 + h) + 8, "phi - 1", 15);
   text(c, static_cast<int>(x0) - 14, static_cast<int>(y0 + h / 2) - 4, "1", 15);
   // The ratios of the squares, beside the figure.

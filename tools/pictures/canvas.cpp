@@ -285,6 +285,25 @@ void text_bands(Canvas& c, int x, int y, const std::string& s, const std::array<
   }
 }
 
+void text_smooth(Canvas& c, int x, int y, const std::string& s, const std::array<int, 8>& bands,
+                 int scale) {
+  const int n = static_cast<int>(s.size());
+  auto bit = [&](int gx, int gy) {
+    if (gx < 0 || gy < 0 || gx >= 8 * n || gy >= 8) return 0.0;
+    return static_cast<double>((glyph(static_cast<unsigned char>(s[gx / 8]))[gy] >> (7 - gx % 8)) &
+                               1);
+  };
+  for (int py = 0; py < 8 * scale; ++py)
+    for (int px = 0; px < 8 * n * scale; ++px) {
+      double u = (px + 0.5) / scale - 0.5, v = (py + 0.5) / scale - 0.5;
+      int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
+      double fu = u - u0, fv = v - v0;
+      double val = bit(u0, v0) * (1 - fu) * (1 - fv) + bit(u0 + 1, v0) * fu * (1 - fv) +
+                   bit(u0, v0 + 1) * (1 - fu) * fv + bit(u0 + 1, v0 + 1) * fu * fv;
+      if (val >= 0.5) c.put(x + px, y + py, bands[std::min(7, py * 8 / (8 * scale))]);
+    }
+}
+
 void text_centered(Canvas& c, int cx, int y, const std::string& s, int color, int scale) {
   text(c, cx - text_width(s, scale) / 2, y, s, color, scale);
 }

@@ -67,6 +67,10 @@ void text_shadow(Canvas& c, int x, int y, const std::string& s, int color, int s
 // Scaled text whose colour changes with the glyph row: bands[r] colours font row r.
 void text_bands(Canvas& c, int x, int y, const std::string& s, const std::array<int, 8>& bands,
                 int scale);
+// Large text whose glyphs are enlarged with bilinear smoothing, so diagonals and round
+// letters lose their stair steps; `bands` colours it by height in eighths.
+void text_smooth(Canvas& c, int x, int y, const std::string& s, const std::array<int, 8>& bands,
+                 int scale);
 void text_centered(Canvas& c, int cx, int y, const std::string& s, int color, int scale = 1);
 
 // Copies a rectangle of `src` into `dst` at (dx, dy); with `key` >= 0 that colour is skipped.

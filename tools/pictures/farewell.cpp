@@ -137,7 +137,10 @@ Canvas draw_here() {
   polygon(c, {{w - 42.0, 62.0}, {w - 58.0, 62.0}, {w - 58.0, 70.0}}, 0);
   line(c, 42, 15, w - 43, 15, 15);
   line(c, 42, 58, w - 43, 58, 15);
-  text_shadow(c, (w - text_width("Goodbye!", 4)) / 2, 21, "Goodbye!", 15, 1, 4);
+  text_smooth(c, (w - text_width("Goodbye!", 4)) / 2 + 2, 23, "Goodbye!", {1, 1, 1, 1, 1, 1, 1, 1},
+              4);
+  text_smooth(c, (w - text_width("Goodbye!", 4)) / 2, 21, "Goodbye!",
+              {15, 15, 15, 15, 15, 15, 15, 15}, 4);
   text_centered(c, w / 2, 82, "Thank you for reading", 1, 2);
   text_centered(c, w / 2, 104, "Tessellon  -  a picture book of mathematical iteration", 8);
   return c;

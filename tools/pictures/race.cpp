@@ -159,8 +159,13 @@ void landscape(Canvas& scene, Canvas& fore) {
   for (int y = 110; y < 125; ++y)
     for (int x = 150; x < 320; ++x) {
       int edge = static_cast<int>(ridge(x, 112, 4, 0.05, 0.3));
-      if (y >= edge) scene.put(x, y, ((x * 7 + y * 3) % 11 == 0) ? kPaleSky : kSea);
+      if (y >= edge) scene.put(x, y, kSea);
     }
+  // Short glints of sun on the water.
+  for (int k = 0; k < 40; ++k) {
+    int x = rng.range(150, 316), y = rng.range(111, 123);
+    if (scene.get(x, y) == kSea) line(scene, x, y, x + rng.range(1, 3), y, kPaleSky);
+  }
   for (int x = 0; x < 320; ++x) {
     int top = static_cast<int>(ridge(x, 128, 9, 0.022, 2.2));
     for (int y = top; y < 200; ++y)
