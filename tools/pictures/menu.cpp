@@ -19,7 +19,6 @@ struct Area {
 };
 
 const Pattern kFill3 = {0x00, 0x20, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
-const Pattern kHatch2 = {0x82, 0x44, 0x28, 0x10, 0x28, 0x44, 0x82, 0x01};
 
 void tile_cantor(Canvas& c, const Area& a) {
   cantor_rows(c, a.x0 + 7, a.y0 + 6, 126, 5, 5, 10, {10, 10, 10, 10, 10});
@@ -55,21 +54,18 @@ void tile_superellipses(Canvas& c, const Area& a) {
 }
 
 void tile_blocks(Canvas& c, const Area& a) {
-  // The staircase 1 + ... + 9 and its copy turned over fill a 9 x 10 rectangle: 2 x 45 = 90.
-  const int u = 5;
-  int x = a.cx() - 22, y = a.y1 - 1;
+  // The demonstration's staircase: nine blocks in the first column down to one in the last,
+  // each column in its own colour.
+  const int uw = 8, uh = 5;
+  static const int cols[] = {10, 14, 11, 12, 13, 9};
+  int x = a.x0 + 6, base = a.y1 - 1;
   for (int col = 0; col < 9; ++col)
-    for (int k = 0; k < 10; ++k) {
-      int x0 = x + col * u, y1 = y - k * u;
-      bool lower = k <= col;
-      if (lower)
-        bar_pattern(c, x0, y1 - u + 1, x0 + u - 1, y1, kHatch2, 14, 6);
-      else
-        bar(c, x0, y1 - u + 1, x0 + u - 1, y1, 1);
-      frame(c, x0, y1 - u + 1, x0 + u - 1, y1, lower ? 15 : 9);
+    for (int k = 0; k < 9 - col; ++k) {
+      int x0 = x + col * uw, y1 = base - k * uh;
+      bar(c, x0, y1 - uh + 1, x0 + uw - 1, y1, cols[col % 6]);
+      frame(c, x0, y1 - uh + 1, x0 + uw - 1, y1, 0);
     }
-  text(c, x - 34, y - 30, "45", 14, 2);
-  text(c, x + 50, y - 30, "45", 9, 2);
+  text(c, a.x0 + 86, a.y0 + 18, "=45", 15, 2);
 }
 
 void tile_golden(Canvas& c, const Area& a) {
