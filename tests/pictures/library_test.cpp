@@ -2,6 +2,7 @@
 // kit as Pillow decodes the same bytes, and fits the place where the program shows it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -97,6 +98,20 @@ TEST_F(Library, EveryPictureDecodesAsItsPlaceNeeds) {
     EXPECT_GE(d.h, p.min_h);
     EXPECT_LE(d.w, p.max_w);
     EXPECT_LE(d.h, p.max_h);
+  }
+}
+
+TEST_F(Library, HoldsTheEighteenEntriesInTheProgramsOrder) {
+  ASSERT_EQ(lib_.entries, 18);
+  for (uint16_t i = 0; i < 18; ++i) {
+    gx::GXLIBENTRY e;
+    ASSERT_EQ(gx::lib_entry(&lib_, i, &e), 0);
+    // The stored name is the 8.3 form of the program's name: upper case, blank padded.
+    std::string want = kPlaces[i].name, base = want.substr(0, want.find('.'));
+    std::string ext = want.substr(want.find('.') + 1);
+    std::string form = base + std::string(8 - base.size(), ' ') + "." + ext;
+    for (char& ch : form) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(std::string(e.name, 12), form) << i;
   }
 }
 

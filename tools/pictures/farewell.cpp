@@ -70,7 +70,7 @@ Canvas face(bool open) {
   for (int k = 0; k < 7; ++k) ellipse_fill(c, cx - 60 + k * 20, cy - 62, 13, 12, 6);
   for (int k = 0; k < 6; ++k) {
     double x = cx - 50 + k * 20;
-    thick_line(c, x, cy - 86, x + 1, cy - 56, 1.2, 4);
+    thick_line(c, x, cy - 92, x + (x - cx) * 0.12, cy - 56, 1.2, 4);
   }
   // A bow in the hair, in colour 9.
   polygon(c, {{cx + 50, 26.0}, {cx + 34, 14.0}, {cx + 36, 40.0}}, 9);
