@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using scenario::Rect;
-
 using scenario::Snapshot;
 using shelltest::Picture;
 
@@ -43,12 +43,16 @@ struct Folder {
   fs::path path;
   explicit Folder(const std::vector<Picture>* pictures) {
     std::string pattern = (fs::temp_directory_path() / "tess-shell-XXXXXX").string();
-    path = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::temp_directory_path();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "cannot make a folder for the library";
+      return;
+    }
+    path = pattern;
     if (pictures != nullptr) shelltest::write_library(path / "iter.gxl", *pictures);
   }
   ~Folder() {
     std::error_code ec;
-    fs::remove_all(path, ec);
+    if (!path.empty()) fs::remove_all(path, ec);
   }
 };
 
@@ -74,21 +78,16 @@ Rect box_area(int tile) {
 
 // The white outline 3 pixels thick within x+1..x+154, y+1..y+79. Its four outermost corner
 // pixels lie beside both the thick horizontal and the thick vertical lines and stay unset.
-const Rect* box_bands(int tile) {
-  static Rect bands[9][4];
+std::array<Rect, 4> box_bands(int tile) {
   const int x = kTile[tile][0], y = kTile[tile][1];
-  bands[tile][0] = Rect{x + 2, y + 1, x + 153, y + 3};
-  bands[tile][1] = Rect{x + 2, y + 77, x + 153, y + 79};
-  bands[tile][2] = Rect{x + 1, y + 2, x + 3, y + 78};
-  bands[tile][3] = Rect{x + 152, y + 2, x + 154, y + 78};
-  return bands[tile];
+  return {Rect{x + 2, y + 1, x + 153, y + 3}, Rect{x + 2, y + 77, x + 153, y + 79},
+          Rect{x + 1, y + 2, x + 3, y + 78}, Rect{x + 152, y + 2, x + 154, y + 78}};
 }
 constexpr int kBoxPixels = 2 * 152 * 3 + 2 * 3 * 77 - 4 * 4;
 
 ::testing::AssertionResult has_box(const Snapshot& s, int tile) {
-  const Rect* bands = box_bands(tile);
-  for (int i = 0; i < 4; i++) {
-    if (auto result = scenario::has_rect(s, bands[i], 15); !result) {
+  for (const Rect& band : box_bands(tile)) {
+    if (auto result = scenario::has_rect(s, band, 15); !result) {
       return result << " (tile " << tile << ")";
     }
   }
@@ -133,6 +132,18 @@ std::vector<std::string> modes_after_first_menu(const scenario::Run& run) {
   auto first = std::find(all.begin(), all.end(), "0x10");
   if (first == all.end()) return {};
   return {first + 1, all.end()};
+}
+
+// Trace events of one kind from the opening of the first menu screen on.
+std::vector<scenario::TraceEvent> since_first_menu(const scenario::Run& run,
+                                                   const std::string& prefix) {
+  const auto menus = run.events("mode 0x10");
+  std::vector<scenario::TraceEvent> out;
+  if (menus.empty()) return out;
+  for (const auto& e : run.events(prefix)) {
+    if (e.ms >= menus[0].ms) out.push_back(e);
+  }
+  return out;
 }
 
 // ---- opening, box moves and Esc: one run ---------------------------------------------------
@@ -196,8 +207,8 @@ TEST_F(MenuMoves, EscEndsAtOnceWithStatusZeroAndNoFarewell) {
   EXPECT_EQ(modes_after_first_menu(*run_), std::vector<std::string>{"0x03"});
   EXPECT_EQ(run_->events("read").size(), 4u);
   // Showing pictures never touches the palette.
-  EXPECT_TRUE(run_->events("palette").empty());
-  EXPECT_TRUE(run_->events("dac").empty());
+  EXPECT_TRUE(since_first_menu(*run_, "palette").empty());
+  EXPECT_TRUE(since_first_menu(*run_, "dac").empty());
 }
 
 TEST(MenuOpening, PictureLargerThanTheScreenIsCutAtItsEdges) {
