@@ -180,10 +180,11 @@ TEST_F(Library, MenuHighlightFramesEveryTileWithoutCuttingIt) {
     for (int y = by; y <= by + 80; ++y)
       for (int x = bx; x <= bx + 155; ++x) {
         bool inner = x >= bx + 4 && x <= bx + 151 && y >= by + 4 && y <= by + 76;
-        if (!inner)
+        if (!inner) {
           ASSERT_EQ(m.at(x, y), 0) << "tile " << t << " at (" << x << ", " << y << ")";
-        else if (m.at(x, y) != 0)
+        } else if (m.at(x, y) != 0) {
           ++art;
+        }
       }
     EXPECT_GT(art, 500) << "tile " << t << " has a drawing";
   }
@@ -204,7 +205,9 @@ TEST_F(Library, RunnerFramesStandOnTransparentGround) {
     for (int x = 0; x < g.w; ++x) {
       int k = (x - 10) / 45;
       bool in_frame = x >= 10 && k < 7 && x <= 34 + 45 * k && y >= 3 && y <= 47;
-      if (!in_frame) ASSERT_EQ(g.at(x, y), 0) << "(" << x << ", " << y << ")";
+      if (!in_frame) {
+        ASSERT_EQ(g.at(x, y), 0) << "(" << x << ", " << y << ")";
+      }
     }
 }
 
@@ -251,10 +254,11 @@ TEST_F(Library, EyesCoverEachOtherAndMatchTheFace) {
     for (int x = 0; x < shut.w; ++x) {
       int sx = x + 268, sy = y + 276;
       bool under_open = sx >= 269 && sx < 269 + open.w && sy >= 278 && sy < 278 + open.h;
-      if (!under_open)
+      if (!under_open) {
         ASSERT_EQ(shut.at(x, y), face.at(sx - 215, sy - 175)) << x << ", " << y;
-      else
+      } else {
         differ += shut.at(x, y) != open.at(sx - 269, sy - 278);
+      }
     }
   EXPECT_GT(differ, 100) << "the eyes close";
   int flashing = 0;
