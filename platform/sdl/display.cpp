@@ -1,7 +1,9 @@
 #include "platform/sdl/display.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace pc::sdl {
@@ -12,6 +14,31 @@ constexpr int kBaseW = 640;
 constexpr int kBaseH = 480;
 // Room for the window manager's title bar and frame around a window of a given client size.
 constexpr int kFrameAllowance = 48;
+
+// Without a GPU render node, OpenGL is a software rasteriser that starts slowly (a tenth of a
+// second before the first frame) and scales slower than SDL's own software renderer.
+bool have_gpu() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
+SDL_Renderer* make_renderer(SDL_Window* window) {
+  const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+  if (chosen != nullptr && *chosen != '\0') {
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+  }
+  if (have_gpu()) {
+    SDL_Renderer* r =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (r != nullptr) return r;
+  }
+  // Straight to the window's own framebuffer, not through an OpenGL texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
 
 }  // namespace
 
@@ -104,8 +131,7 @@ bool Display::open(int scale, bool fullscreen, std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kBaseW / 2, kBaseH / 2);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  renderer_ = make_renderer(window_);
   if (renderer_ == nullptr) {
     *error = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
@@ -155,7 +181,12 @@ bool Display::update(const VideoCard& card, bool force) {
       card.scanout_argb(argb_.data());
     }
   }
-  if (changed) have_frame_ = upload(width, height);
+  if (changed) {
+    uniform_argb_ = argb_.empty() ? 0 : argb_[0];
+    uniform_ = std::all_of(argb_.begin(), argb_.end(),
+                           [this](uint32_t px) { return px == uniform_argb_; });
+    have_frame_ = upload(width, height);
+  }
   if (!changed && !force) return false;
   draw();
   SDL_RenderPresent(renderer_);
@@ -173,6 +204,13 @@ void Display::draw() {
   if (!have_frame_ || source_ == nullptr) return;
   const Rect fit = fit_4x3(out_w, out_h);
   const SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
+  if (uniform_) {
+    // A cleared screen (every mode set gives one) needs no scaling, only a fill.
+    SDL_SetRenderDrawColor(renderer_, (uniform_argb_ >> 16) & 255, (uniform_argb_ >> 8) & 255,
+                           uniform_argb_ & 255, 255);
+    SDL_RenderFillRect(renderer_, &dst);
+    return;
+  }
 
   int fx = prescale_factor(source_w_, fit.w);
   int fy = prescale_factor(source_h_, fit.h);

@@ -87,6 +87,8 @@ class Display {
   int prescaled_h_ = 0;
   int max_texture_ = 0;
   bool have_frame_ = false;
+  bool uniform_ = false;  // the whole frame is uniform_argb_
+  uint32_t uniform_argb_ = 0;
   uint64_t presents_ = 0;
   uint8_t shown_mode_ = 0;
   CardWatch watch_;

@@ -145,6 +145,7 @@ int run_window(const Options& options, ProgramMain program) {
     std::fprintf(stderr, "tessellon: cannot start the window: %s\n", SDL_GetError());
     return 1;
   }
+  if (timing) log_timing("video started");
   int status = 1;
   {
     sdl::Display display;
@@ -154,6 +155,7 @@ int run_window(const Options& options, ProgramMain program) {
       return 1;
     }
     SDL_StopTextInput();
+    if (timing) log_timing("window open");
     const uint32_t events = SDL_RegisterEvents(2);
     const uint32_t activity_event = events;
     const uint32_t done_event = events + 1;
