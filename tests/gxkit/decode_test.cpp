@@ -210,3 +210,65 @@ TEST(Decode, LibImageMakesAndFreeReleasesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VirtualPictures, HeaderOfEachType) {
+  struct Case {
+    int16_t type;
+    int w, h;
+    int planes, bits, bplin, hres, vres, ptype;
+  } cases[] = {{2, 25, 45, 4, 1, 4, 320, 200, 3}, {7, 640, 480, 4, 1, 80, 640, 480, 4},
+               {5, 17, 3, 4, 1, 4, 640, 350, 3},  {8, 3, 2, 1, 8, 4, 320, 200, 5},
+               {0, 5, 1, 1, 2, 2, 320, 200, 1},   {6, 9, 9, 1, 1, 2, 640, 480, 0}};
+  for (const Case& c : cases) {
+    gx::GXHEADER vh;
+    ASSERT_EQ(gx::GXCREATEVIRTUAL(0, &vh, c.type, int16_t(c.w), int16_t(c.h)), 0);
+    EXPECT_EQ(vh.id, 0xCA00);
+    EXPECT_EQ(vh.version, 150);
+    EXPECT_EQ(vh.dtype, c.type);
+    EXPECT_EQ(vh.x1, 0);
+    EXPECT_EQ(vh.x2, c.w - 1);
+    EXPECT_EQ(vh.y2, c.h - 1);
+    EXPECT_EQ(vh.nplanes, c.planes);
+    EXPECT_EQ(vh.bitpx, c.bits);
+    EXPECT_EQ(vh.bplin, c.bplin) << c.type;
+    EXPECT_EQ(vh.hres, c.hres);
+    EXPECT_EQ(vh.vres, c.vres);
+    EXPECT_EQ(vh.ptype, c.ptype);
+    EXPECT_EQ(vh.pptr, nullptr);
+    EXPECT_EQ(gx::virtual_width(vh), c.w);
+    EXPECT_EQ(gx::virtual_height(vh), c.h);
+    EXPECT_EQ(gx::GXDESTROYVIRTUAL(&vh), 0);
+    EXPECT_EQ(gx::GXDESTROYVIRTUAL(&vh), gx::gxERR_NOTVIRTUAL);
+  }
+}
+
+TEST(VirtualPictures, BlockCopies) {
+  const auto pcx = gxtest::make_pcx(48, 20, gxtest::test_pattern);
+  MemoryLibrary file("v.gxl", gxtest::library({{"p.pcx", pcx.bytes()}}));
+  Open open(file);
+  gx::GXHEADER src;
+  ASSERT_EQ(gx::PCXLIBIMAGE(0, &open.lib, "p.pcx", &src, 2), 2);
+  Virtual dst(2, 30, 10);
+  dst.fill(0);
+  // A block not byte-aligned on either side, cut by the target's edge.
+  ASSERT_EQ(gx::GXVIRTUALVIRTUAL(&src, 5, 3, 40, 19, &dst.vh, 3, 4, 0), 0);
+  EXPECT_EQ(first_difference(dst.vh, 3, 4, 27, 6,
+                             [](int x, int y) { return gxtest::test_pattern(5 + x, 3 + y); }),
+            "");
+  EXPECT_EQ(gx::virtual_pixel(dst.vh, 2, 4), 0);
+  EXPECT_EQ(gx::virtual_pixel(dst.vh, 3, 3), 0);
+  // Within one picture, moving down and right over itself.
+  ASSERT_EQ(gx::GXVIRTUALVIRTUAL(&src, 0, 0, 20, 10, &src, 3, 2, 0), 0);
+  EXPECT_EQ(first_difference(src, 3, 2, 21, 11, gxtest::test_pattern), "");
+
+  Virtual mono(6, 30, 10);
+  EXPECT_EQ(gx::GXVIRTUALVIRTUAL(&src, 0, 0, 5, 5, &mono.vh, 0, 0, 0), gx::gxERR_TYPE);
+  EXPECT_EQ(gx::GXVIRTUALVIRTUAL(&src, 48, 0, 50, 5, &dst.vh, 0, 0, 0), gx::gxERR_POSITION);
+  EXPECT_EQ(gx::GXVIRTUALVIRTUAL(&src, 0, 0, 5, 5, &dst.vh, 30, 0, 0), gx::gxERR_POSITION);
+  gx::PCXFREEIMAGE(&src);
+  EXPECT_EQ(gx::GXVIRTUALVIRTUAL(&src, 0, 0, 5, 5, &dst.vh, 0, 0, 0), gx::gxERR_NOTVIRTUAL);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The kit on the card: modes, pages, the plain copy to the screen, page-to-page copies and
+// palette loads; and its clock, pauses and keyboard watch.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gxkit/gxkit.h"
+#include "platform/machine.h"
+#include "tests/platform/fake_backend.h"
+
+namespace {
+
+using pc::machine;
+
+struct Picture {
+  gx::GXHEADER vh;
+  Picture(int16_t type, int w, int h, uint8_t (*pixel)(int, int)) {
+    EXPECT_EQ(gx::GXCREATEVIRTUAL(0, &vh, type, int16_t(w), int16_t(h)), 0);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint8_t v = pixel(x, y);
+        for (int p = 0; p < vh.nplanes; ++p) {
+          uint8_t* line = vh.vptr + (y * vh.nplanes + p) * vh.bplin;
+          if ((v >> p) & 1) line[x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+      }
+    }
+  }
+  ~Picture() { gx::GXDESTROYVIRTUAL(&vh); }
+};
+
+uint8_t diagonal(int x, int y) {
+  return uint8_t(1 + (x + 2 * y) % 15);  // never 0, so untouched screen shows
+}
+
+class KitScreen : public pc::testing::MachineTest {
+ protected:
+  uint8_t screen(int page_base, int bpl, int x, int y) {
+    return machine().video.get_pixel(uint32_t(page_base), bpl, x, y);
+  }
+};
+
+TEST_F(KitScreen, PlainCopyIsClippedToThePictureAndTheScreen) {
+  ASSERT_EQ(gx::GXSETDISPLAY(7), 0);
+  ASSERT_EQ(gx::GXSETMODE(1), 0);
+  Picture pic(7, 30, 20, diagonal);
+  // The picture display's call: a rectangle one pixel wider and higher than the picture, at a
+  // place that is not byte-aligned, from a corner of the picture that is not either.
+  ASSERT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, 3, 2, 101, 50, 101 + 30, 50 + 20, 0), 0);
+  for (int y = 45; y < 75; ++y) {
+    for (int x = 95; x < 140; ++x) {
+      const bool inside = x >= 101 && x < 101 + 27 && y >= 50 && y < 50 + 18;
+      ASSERT_EQ(screen(0, 80, x, y), inside ? diagonal(x - 101 + 3, y - 50 + 2) : 0)
+          << x << "," << y;
+    }
+  }
+  // Cut by the screen's right and bottom edges.
+  ASSERT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, 0, 0, 630, 470, 700, 500, 0), 0);
+  EXPECT_EQ(screen(0, 80, 639, 479), diagonal(9, 9));
+  EXPECT_EQ(screen(0, 80, 629, 470), 0);
+  // A smaller rectangle limits the copy.
+  ASSERT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, 0, 0, 0, 0, 4, 0, 0), 0);
+  EXPECT_EQ(screen(0, 80, 4, 0), diagonal(4, 0));
+  EXPECT_EQ(screen(0, 80, 5, 0), 0);
+  EXPECT_EQ(screen(0, 80, 0, 1), 0);
+}
+
+TEST_F(KitScreen, CopyCodes) {
+  Picture pic(7, 8, 8, diagonal);
+  gx::GXHEADER mono;
+  ASSERT_EQ(gx::GXCREATEVIRTUAL(0, &mono, 8, 8, 8), 0);
+  ASSERT_EQ(gx::GXSETDISPLAY(7), 0);
+  EXPECT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, 0, 0, 0, 0, 7, 7, 0), gx::gxERR_MODE);  // text mode
+  machine().set_mode(0x10);
+  EXPECT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, 0, 0, 0, 0, 7, 7, 0), gx::gxERR_MODE);
+  machine().set_mode(0x12);
+  EXPECT_EQ(gx::GXVIRTUALDISPLAY(&mono, 0, 0, 0, 0, 7, 7, 0), gx::gxERR_TYPE);
+  EXPECT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, 0, 0, 640, 0, 700, 7, 0), gx::gxERR_POSITION);
+  EXPECT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, 0, 0, 0, 480, 7, 500, 0), gx::gxERR_POSITION);
+  EXPECT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, 0, 0, -1, 0, 7, 7, 0), gx::gxERR_POSITION);
+  EXPECT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, 0, 0, 0, 0, 7, 7, 1), gx::gxERR_PAGE);
+  EXPECT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, 8, 0, 0, 0, 7, 7, 0), 0);  // nothing left to copy
+  EXPECT_EQ(screen(0, 80, 0, 0), 0);
+  gx::GXDESTROYVIRTUAL(&mono);
+  EXPECT_EQ(gx::GXVIRTUALDISPLAY(&mono, 0, 0, 0, 0, 7, 7, 0), gx::gxERR_NOTVIRTUAL);
+}
+
+TEST_F(KitScreen, ModesPagesAndPageCopies) {
+  ASSERT_EQ(gx::GXSETDISPLAY(2), 0);
+  EXPECT_EQ(gx::GXSETPAGE(1), gx::gxERR_MODE);  // the screen is still in text mode
+  EXPECT_EQ(gx::GXSETMODE(2), gx::gxERR_MODE);
+  ASSERT_EQ(gx::GXSETMODE(1), 0);
+  EXPECT_EQ(machine().video.mode().bios_mode, 0x0D);
+  EXPECT_EQ(gx::GXSETPAGE(8), gx::gxERR_PAGE);
+  EXPECT_EQ(gx::GXSETPAGE(-1), gx::gxERR_PAGE);
+  ASSERT_EQ(gx::GXSETPAGE(1), 0);
+  EXPECT_EQ(machine().video.start(), 8192u);
+
+  Picture pic(2, 320, 16, diagonal);
+  ASSERT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, 0, 0, 0, 0, 319, 15, 1), 0);
+  EXPECT_EQ(screen(8192, 40, 100, 10), diagonal(100, 10));
+  EXPECT_EQ(screen(0, 40, 100, 10), 0);
+  // The strip of one page onto another, and a block moved within a page, not byte-aligned.
+  ASSERT_EQ(gx::GXDISPLAYDISPLAY(0, 0, 319, 15, 1, 0, 0, 0), 0);
+  EXPECT_EQ(screen(0, 40, 100, 10), diagonal(100, 10));
+  ASSERT_EQ(gx::GXDISPLAYDISPLAY(0, 0, 99, 9, 0, 5, 3, 0), 0);
+  EXPECT_EQ(screen(0, 40, 5 + 42, 3 + 7), diagonal(42, 7));
+  EXPECT_EQ(screen(0, 40, 5 + 99, 3 + 9), diagonal(99, 9));
+  EXPECT_EQ(screen(0, 40, 0, 0), diagonal(0, 0));
+  EXPECT_EQ(gx::GXDISPLAYDISPLAY(0, 0, 9, 9, 8, 0, 0, 0), gx::gxERR_PAGE);
+  EXPECT_EQ(gx::GXDISPLAYDISPLAY(0, 0, 9, 9, 0, 320, 0, 1), gx::gxERR_POSITION);
+
+  // Setting the mode again while in it keeps the screen; text mode forgets the page.
+  ASSERT_EQ(gx::GXSETMODE(1), 0);
+  EXPECT_EQ(screen(0, 40, 200, 10), diagonal(200, 10));
+  ASSERT_EQ(gx::GXSETMODE(0), 0);
+  EXPECT_EQ(machine().video.mode().bios_mode, 0x03);
+  EXPECT_EQ(gx::GXGETPAGE(), 0);
+  const std::string trace = trace_text();
+  EXPECT_NE(trace.find("mode 0x0D"), std::string::npos);
+  EXPECT_NE(trace.find("page 1"), std::string::npos);
+}
+
+TEST_F(KitScreen, PaletteLoads) {
+  uint8_t ega[17];
+  for (int i = 0; i < 17; ++i) ega[i] = uint8_t(63 - i);
+  ASSERT_EQ(gx::GXSETDISPLAY(2), 0);
+  ASSERT_EQ(gx::GXSETMODE(1), 0);
+  ASSERT_EQ(gx::GXSETDISPLAYPALETTE(ega), 0);
+  for (int i = 0; i < 17; ++i) EXPECT_EQ(machine().video.palette(i), 63 - i) << i;
+  EXPECT_NE(trace_text().find("palette 16 47"), std::string::npos);
+
+  // 16 VGA colours go to the DAC registers the attribute registers point at.
+  uint8_t vga[48];
+  for (int i = 0; i < 48; ++i) vga[i] = uint8_t(i);
+  ASSERT_EQ(gx::GXSETDISPLAY(7), 0);
+  ASSERT_EQ(gx::GXSETMODE(1), 0);
+  ASSERT_EQ(gx::GXSETDISPLAYPALETTE(vga), 0);
+  EXPECT_EQ(machine().video.palette(6), 20);  // unchanged
+  const auto brown = machine().video.dac(20);
+  EXPECT_EQ(brown[0], 18);
+  EXPECT_EQ(brown[1], 19);
+  EXPECT_EQ(brown[2], 20);
+  const auto white = machine().video.dac(63);
+  EXPECT_EQ(white[0], 45);
+}
+
+class Backend : public pc::testing::FakeBackend {
+ public:
+  // Keys typed at their time as a pause sleeps past it.
+  std::vector<std::pair<uint64_t, uint16_t>> timed;
+  void sleep_until(uint64_t c) override {
+    while (!timed.empty() && timed.front().first <= c) {
+      if (timed.front().first > cycles) cycles = timed.front().first;
+      machine().type_key(timed.front().second);
+      timed.erase(timed.begin());
+    }
+    FakeBackend::sleep_until(c);
+  }
+};
+
+class KitClock : public ::testing::Test {
+ protected:
+  Backend backend;
+  void SetUp() override {
+    machine().attach(&backend);
+    machine().reset();
+    gx::GXKEYCHECK(0);
+  }
+  void TearDown() override {
+    gx::GXKEYCHECK(0);
+    machine().attach(nullptr);
+  }
+  static uint64_t ms(double m) { return uint64_t(m * pc::kTimerHz / 1000.0); }
+};
+
+TEST_F(KitClock, MillisecondsFollowTheTickCount) {
+  // 12:00:00 is tick 786,520 and 19,520 cycles into the next; the cycles refine the count.
+  const int32_t start = gx::GXGETTIME();
+  EXPECT_EQ(start, int32_t(786520 * 54.9));
+  backend.cycles = 65536 / 2;
+  EXPECT_EQ(gx::GXGETTIME(), int32_t((786520 + 0.5) * 54.9));
+  backend.cycles = 65536 * 10;
+  EXPECT_EQ(gx::GXGETTIME(), int32_t(786530 * 54.9));
+}
+
+TEST_F(KitClock, PausesLastTheirTimeAndWatchTheKeyboard) {
+  ASSERT_EQ(gx::GXDELAY(80), 0);
+  EXPECT_EQ(backend.cycles, (80 * pc::kTimerHz + 999) / 1000);
+
+  // Without the watch, keys typed meanwhile stay for the program.
+  backend.cycles = 0;
+  backend.timed = {{ms(10), 0x1C0D}};
+  ASSERT_EQ(gx::GXDELAY(50), 0);
+  EXPECT_EQ(machine().keyboard.size(), 1);
+  machine().keyboard.clear();
+
+  // With it, they are read and dropped, and Esc ends the pause at once.
+  gx::GXKEYCHECK(1);
+  backend.cycles = 0;
+  backend.timed = {{ms(10), 0x1C0D}, {ms(30), 0x011B}};
+  EXPECT_EQ(gx::GXDELAY(1000), gx::gxERR_ESCAPE);
+  EXPECT_LT(backend.cycles, ms(40));
+  EXPECT_TRUE(machine().keyboard.empty());
+
+  // A pause of 0 still looks at the keyboard once.
+  machine().type_key(0x011B);
+  EXPECT_EQ(gx::GXDELAY(0), gx::gxERR_ESCAPE);
+  machine().type_key(0x3920);
+  EXPECT_EQ(gx::GXDELAY(0), 0);
+  EXPECT_TRUE(machine().keyboard.empty());
+}
+
+TEST_F(KitClock, RandomSequenceRepeatsAfterSeeding) {
+  gx::GXSETRANDOM(1234);
+  int16_t first[8];
+  for (int16_t& v : first) v = gx::GXRANDOM();
+  gx::GXSETRANDOM(1234);
+  bool differs = false;
+  for (int16_t v : first) {
+    const int16_t again = gx::GXRANDOM();
+    EXPECT_EQ(again, v);
+    EXPECT_GE(again, 0);
+    differs = differs || v != first[0];
+  }
+  EXPECT_TRUE(differs);
+}
+
+}  // namespace
