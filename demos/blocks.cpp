@@ -62,10 +62,10 @@ int16_t mixx(int16_t enter) {
 }
 
 void blocks() {
-  int16_t nmax = 45;
+  int16_t nmax = 0;
   float kf = 21.874998f;  // a block's height less one, kept as a float and truncated
   int16_t k = (int16_t)kf;
-  int16_t c0 = 1;
+  int16_t c0 = 0;
   int16_t l = 0;
   int16_t topind = 0;
   int16_t xcar = 0;
