@@ -190,6 +190,32 @@ TEST_F(Library, MenuHighlightFramesEveryTileWithoutCuttingIt) {
   }
 }
 
+TEST_F(Library, EmblemSitsSeamlesslyOnTheTitleScreensDots) {
+  Decoded l = decode("lumia.pcx");
+  ASSERT_GT(l.w, 0);
+  // The title screen's fill sets screen pixels with x % 8 == 2, y % 8 == 1 and x % 8 == 6,
+  // y % 8 == 5 in colour 2; the picture is shown at (215, 175).
+  auto dot = [](int sx, int sy) {
+    return (sx % 8 == 2 && sy % 8 == 1) || (sx % 8 == 6 && sy % 8 == 5);
+  };
+  int blinking = 0;
+  for (int y = 0; y < l.h; ++y)
+    for (int x = 0; x < l.w; ++x) {
+      uint8_t v = l.at(x, y);
+      blinking += v == 1;
+      if (v == 2) {
+        ASSERT_TRUE(dot(x + 215, y + 175)) << "green off the screen's grid at " << x << ", " << y;
+      }
+    }
+  EXPECT_GT(blinking, 500) << "the parts in colour 1 blink while the attractor grows";
+  for (int y : {0, l.h - 16})
+    for (int x : {0, l.w - 16})
+      for (int yy = y; yy < y + 16; ++yy)
+        for (int xx = x; xx < x + 16; ++xx)
+          ASSERT_EQ(l.at(xx, yy), dot(xx + 215, yy + 175) ? 2 : 0)
+              << "corner at " << xx << ", " << yy;
+}
+
 TEST_F(Library, RunnerFramesStandOnTransparentGround) {
   Decoded g = decode("greek.PCX");
   ASSERT_GT(g.w, 0);
