@@ -22,6 +22,7 @@ namespace pc::gfx {
 namespace {
 
 constexpr uint32_t kHeaderBytes = 4;
+constexpr int kMaxLineBytes = 128;  // the library's widest line is 80 bytes
 
 uint32_t row_bytes(uint32_t width) {
   return (width + 7) / 8;
@@ -128,14 +129,22 @@ void putimage(int left, int top, const void* bitmap, int op) {
       if (y < 0 || y >= s.height) continue;
       const uint8_t* src = in + pc::gfx::kHeaderBytes + row * 4 * rb;
       const uint32_t line = pc::gfx::pixel_offset(s, 0, y);
-      for (int db = x0 >> 3; db <= (x1 >> 3); ++db) {
-        uint8_t mask = 0xFF;
-        if (db == (x0 >> 3)) mask &= static_cast<uint8_t>(0xFFu >> (x0 & 7));
-        if (db == (x1 >> 3)) mask &= static_cast<uint8_t>(0xFF00u >> ((x1 & 7) + 1));
-        for (int k = 0; k < 4; ++k) {
-          const uint8_t v = pc::gfx::bits8(src + k * rb, static_cast<int>(rb), db * 8 - left);
-          uint8_t& d = pl.p[k][line + static_cast<uint32_t>(db)];
-          d = pc::gfx::combine(d, v, mask, op);
+      const int b0 = x0 >> 3;
+      const int b1 = x1 >> 3;
+      const uint8_t first = static_cast<uint8_t>(0xFFu >> (x0 & 7));
+      const uint8_t last = static_cast<uint8_t>(0xFF00u >> ((x1 & 7) + 1));
+      for (int k = 0; k < 4; ++k) {
+        // The image's bits are first shifted to the screen's byte grid in a buffer of their
+        // own, so that the reads of the image never wait on writes to the planes.
+        uint8_t shifted[pc::gfx::kMaxLineBytes + 1];
+        for (int db = b0; db <= b1; ++db)
+          shifted[db - b0] = pc::gfx::bits8(src + k * rb, static_cast<int>(rb), db * 8 - left);
+        uint8_t* dst = pl.p[k] + line;
+        for (int db = b0; db <= b1; ++db) {
+          uint8_t mask = 0xFF;
+          if (db == b0) mask &= first;
+          if (db == b1) mask &= last;
+          dst[db] = pc::gfx::combine(dst[db], shifted[db - b0], mask, op);
         }
       }
     }
