@@ -48,9 +48,6 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, std::FILE*
   HeadlessBackend backend(m, std::move(settings));
   std::string error;
   if (!backend.open(&error)) return file_error(error);
-  if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
-    return file_error("cannot change to " + options.dir + ": " + std::strerror(errno));
-  }
   m.attach(&backend);
   m.set_start_of_day(options.clock_seconds);
   m.set_trace(trace);
@@ -58,8 +55,8 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, std::FILE*
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
-  struct sigaction old_int {
-  }, old_term{};
+  struct sigaction old_int {};
+  struct sigaction old_term {};
   sigaction(SIGINT, &action, &old_int);
   sigaction(SIGTERM, &action, &old_term);
 
@@ -98,13 +95,13 @@ int run_host(int argc, char** argv, ProgramMain program) {
     return usage_error("bad key script: " + error);
   }
 
-  // Output paths are taken before --dir moves the working folder.
-  std::error_code ec;
-  if (!options.wav_path.empty()) {
-    options.wav_path = std::filesystem::absolute(options.wav_path, ec).string();
+  // Output paths are taken as given, before --dir moves the working folder.
+  for (std::string* path : {&options.wav_path, &options.snap_dir, &options.trace_path}) {
+    std::error_code ec;
+    if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
   }
-  if (!options.snap_dir.empty()) {
-    options.snap_dir = std::filesystem::absolute(options.snap_dir, ec).string();
+  if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
+    return file_error("cannot change to " + options.dir + ": " + std::strerror(errno));
   }
   std::FILE* trace = nullptr;
   if (!options.trace_path.empty()) {
@@ -117,10 +114,6 @@ int run_host(int argc, char** argv, ProgramMain program) {
   if (options.headless) {
     status = run_headless(options, std::move(keys), trace, program);
   } else {
-    if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
-      if (trace != nullptr) std::fclose(trace);
-      return file_error("cannot change to " + options.dir + ": " + std::strerror(errno));
-    }
     machine().set_start_of_day(options.clock_seconds);
     machine().set_trace(trace);
     status = run_window(options, program);

@@ -228,11 +228,22 @@ TEST(Host, DirChangesTheFolderAfterOutputPathsAreTaken) {
   const scenario::Run elsewhere = probe("f q");
   EXPECT_NE(elsewhere.out.find("marker absent"), std::string::npos) << elsewhere.out;
 
-  const scenario::Run missing =
-      scenario::run_raw("tess_probe", {"--headless", "--dir=/nonexistent/x"});
-  EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(count_lines(missing.err), 1) << missing.err;
-  EXPECT_NE(missing.err.find("/nonexistent/x"), std::string::npos) << missing.err;
+  // A folder to change to, or an output that cannot be made: one line and status 2, and
+  // the program never starts.
+  const fs::path file = first.dir / "book" / "probe-marker";
+  const std::vector<std::string> cases[] = {
+      {"--headless", "--dir=/nonexistent/x"},
+      {"--headless", "--snap=" + (file / "snaps").string()},
+      {"--headless", "--wav=" + (file / "out.wav").string()},
+      {"--headless", "--trace=" + (file / "trace.txt").string()},
+  };
+  for (const auto& argv : cases) {
+    const scenario::Run failed = scenario::run_raw("tess_probe", argv);
+    EXPECT_EQ(failed.status, 2) << argv.back();
+    EXPECT_EQ(count_lines(failed.err), 1) << failed.err;
+    EXPECT_EQ(failed.err.rfind("tessellon: ", 0), 0u) << failed.err;
+    EXPECT_TRUE(failed.out.empty()) << failed.out;
+  }
 }
 
 TEST(Host, SpeakerToneIsTracedAndWrittenToTheWav) {
