@@ -76,13 +76,16 @@ void bush(Canvas& c, int x0, int x1, int base, Rng& rng) {
   int w = x1 - x0;
   for (int k = 0; k < 14; ++k) {
     double cx = x0 + 4 + rng.unit() * (w - 8);
-    double cy = base - 5 - rng.unit() * (w * 0.45 - 6) * std::sin((cx - x0) / w * M_PI);
+    double cy = base - 6 - rng.unit() * (w * 0.6) * std::sin((cx - x0) / w * M_PI);
     double r = 4 + rng.unit() * 4;
     ellipse_fill(c, cx, cy + 1, r, r * 0.8, kDarkGreen);
     ellipse_fill(c, cx - 1, cy - 0.5, r * 0.75, r * 0.6, kGreen);
   }
-  for (int xx = x0 + 1; xx < x1; ++xx)
-    for (int y = base - 3; y <= base; ++y) c.put(xx, y, kDarkGreen);
+  ellipse_fill(c, (x0 + x1) / 2.0, base - 2.5, w / 2.0 - 1, 3.5, kDarkGreen);
+  for (int k = 0; k < 10; ++k) {
+    int fx = x0 + 4 + rng.range(0, w - 8), fy = base - 5 - rng.range(0, 12);
+    if (c.get(fx, fy) == kGreen) c.put(fx, fy, kWhite);
+  }
 }
 
 // A marble stele with a small gable, the kind that stood along Greek roads.
