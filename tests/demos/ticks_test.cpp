@@ -108,20 +108,27 @@ TEST_F(Ticks, MixMapsTheGeneratorOntoOneToEnterPlusOne) {
   }
 }
 
-TEST_F(Ticks, FirstMixSeedsFromTheCalendarSecond) {
-  // The same second gives the same draws; the flag keeps a later draw from reseeding.
-  int16_t first[8], again[8];
-  tess::iglob_time = 0;
-  for (int16_t& v : first) v = tess::mix(1000);
-  EXPECT_EQ(tess::iglob_time, 1);
-  tess::iglob_time = 0;
-  for (int16_t& v : again) v = tess::mix(1000);
-  for (int i = 0; i < 8; i++) EXPECT_EQ(first[i], again[i]) << i;
-  dos::srand(static_cast<uint16_t>(dos::time(nullptr)));
-  int16_t expected = static_cast<int16_t>(1000 * (dos::rand() / 32767.0) + 1);
-  tess::iglob_tim = 0;
-  EXPECT_EQ(tess::mixx(1000), expected);
-  EXPECT_EQ(tess::iglob_tim, 1);
+TEST_F(Ticks, FirstDrawSeedsFromTheCalendarSecondOnly) {
+  struct Draw {
+    const char* name;
+    int16_t* flag;
+    int16_t (*draw)(int16_t);
+  } draws[] = {{"mix", &tess::iglob_time, tess::mix}, {"mixx", &tess::iglob_tim, tess::mixx}};
+  for (const Draw& d : draws) {
+    SCOPED_TRACE(d.name);
+    dos::srand(12345);  // some other state, which the first draw must replace
+    *d.flag = 0;
+    d.draw(10);
+    EXPECT_EQ(*d.flag, 1);
+    int after_first = dos::rand();
+    d.draw(10);  // seeded already: takes the next value, no new seed
+    int after_second = dos::rand();
+    dos::srand(static_cast<uint16_t>(dos::time(nullptr)));
+    int seq[4];
+    for (int& v : seq) v = dos::rand();
+    EXPECT_EQ(after_first, seq[1]);
+    EXPECT_EQ(after_second, seq[3]);
+  }
 }
 
 }  // namespace
