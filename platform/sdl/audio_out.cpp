@@ -37,7 +37,7 @@ int64_t StreamAlign::correction(int64_t error, bool silent) {
   if (silent) {
     step = std::llround(smoothed_);
   } else if (std::fabs(smoothed_) > rate_ * 0.002) {
-    const int64_t most = std::max<int64_t>(1, rate_ / 2000);
+    const int64_t most = std::max<int64_t>(1, rate_ / 500);
     step = std::clamp<int64_t>(std::llround(smoothed_ / 8), -most, most);
   }
   smoothed_ -= static_cast<double>(step);

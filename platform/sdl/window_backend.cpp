@@ -19,7 +19,8 @@ uint64_t next_tick_boundary(uint64_t cycles) {
 }  // namespace
 
 uint64_t advance_pace(uint64_t pace, uint64_t now, uint32_t units) {
-  return std::max(pace, now) + uint64_t{units} * kTimerHz / kDrawUnitsPerSecond;
+  const uint64_t counted = std::min(units, kMaxUnitsPerCall);
+  return std::max(pace, now) + counted * kTimerHz / kDrawUnitsPerSecond;
 }
 
 WindowBackend::WindowBackend(const RealClock& clock, std::vector<ScriptKey> script)

@@ -27,13 +27,18 @@ class AudioOut;
 // the program may run ahead before it is put to sleep.
 constexpr uint64_t kDrawUnitsPerSecond = 6000;
 constexpr uint64_t kPaceSlackCycles = cycles_of_ms(15);
+// One call counts at most this much: the pace is for the growth of many small pieces (a
+// curve's segments), and a single large piece, such as a picture copied to the screen,
+// appears in one frame whatever it reports.
+constexpr uint32_t kMaxUnitsPerCall = 1;
 // A clock or keyboard poll repeated this many times with nothing else happening naps for at
 // most kPollNapCycles (or until the next tick or posted key), so busy pauses stay cheap.
 constexpr int kPollsBeforeNap = 200;
 constexpr uint64_t kPollNapCycles = cycles_of_ms(2);
 
 // Where a drawing pace that started at `pace` (cycles; 0 = none yet) stands after `units`
-// more work at time `now`: never behind real time, so idle time earns no burst.
+// more work at time `now`: never behind real time, so idle time earns no burst. `units` is
+// what one call reported, counted up to kMaxUnitsPerCall.
 uint64_t advance_pace(uint64_t pace, uint64_t now, uint32_t units);
 
 class WindowBackend final : public Backend {

@@ -115,19 +115,19 @@ TEST(StreamAlign, SilenceTakesTheWholeCorrectionATonePartsOfIt) {
   }
   {
     pc::sdl::StreamAlign align(kRate);
-    // A tone sounds 20 ms off: each buffer moves it at most half a millisecond, in the
+    // A tone sounds 20 ms off: each buffer moves it at most two milliseconds, in the
     // right direction, until it is close.
     int64_t error = 960;
     int steps = 0;
     while (error > kRate * 0.002 && steps < 1000) {
       const int64_t step = align.correction(error, false);
       ASSERT_GE(step, 0);
-      ASSERT_LE(step, kRate / 2000);
+      ASSERT_LE(step, kRate / 500);
       error -= step;
       ++steps;
     }
     EXPECT_LE(error, kRate * 0.002 + 1);
-    EXPECT_GT(steps, 30);
+    EXPECT_GT(steps, 5);
   }
   {
     pc::sdl::StreamAlign align(kRate);
@@ -144,10 +144,14 @@ TEST(Pace, DrawingRunsAtTheSpeedOfTheTimeAndIdleEarnsNoBurst) {
   uint64_t pace = 0;
   for (int i = 0; i < 16383; ++i) pace = advance_pace(pace, 0, 1);
   EXPECT_NEAR(static_cast<double>(pace) / second, 16383.0 / 6000.0, 0.02);
+  const uint64_t unit = second / 6000;
   // After a second of not drawing, the next work starts from now, not from the old pace.
-  EXPECT_EQ(advance_pace(second, 2 * second, 6000), 3 * second);
+  EXPECT_EQ(advance_pace(second, 2 * second, 1), 2 * second + unit);
   // Work ahead of real time stacks up.
-  EXPECT_EQ(advance_pace(3 * second, second, 6000), 4 * second);
+  EXPECT_EQ(advance_pace(3 * second, second, 1), 3 * second + unit);
+  // A screen copy that reports its 307,200 pixels holds the program no longer than a line.
+  EXPECT_EQ(advance_pace(0, second, 640 * 480), second + unit);
+  EXPECT_EQ(advance_pace(0, second, 0), second);
 }
 
 }  // namespace
