@@ -160,7 +160,8 @@ int cmd_list(const std::vector<std::string>& args) {
     gx::GXLIBENTRY e;
     const int16_t er = gx::lib_entry(&l.lib, static_cast<uint16_t>(i), &e);
     if (er < 0) {
-      std::printf("%5u  directory entry unreadable: %s\n", i, with_code(er).c_str());
+      std::fprintf(stderr, "gxl: %s: directory entry %u unreadable: %s\n", args[0].c_str(), i,
+                   with_code(er).c_str());
       ++faults;
       break;
     }
@@ -248,6 +249,37 @@ int cmd_extract(const std::vector<std::string>& args) {
 
 // ---- verify -------------------------------------------------------------------------------
 
+// Decodes the entry's bytes as the only entry of a library held in memory.
+int16_t decode_alone(const std::string& path, const gx::GXLIBENTRY& e) {
+  std::vector<uint8_t> all;
+  if (!read_file(path, &all) || static_cast<uint64_t>(e.offset) + e.size > all.size()) {
+    return gx::gxERR_READ;
+  }
+  std::vector<uint8_t> lib(128 + 26, 0);
+  lib[0] = 0x01;
+  lib[1] = 0xCA;
+  lib[94] = 1;
+  std::memcpy(lib.data() + 129, e.name, 12);
+  const uint32_t offset = 128 + 26;
+  std::memcpy(lib.data() + 128 + 14, &offset, 4);
+  std::memcpy(lib.data() + 128 + 18, &e.size, 4);
+  lib.insert(lib.end(), all.begin() + e.offset, all.begin() + e.offset + e.size);
+  static const char kName[] = "gxl verify: one entry";
+  gx::set_memory_file(kName, lib.data(), lib.size());
+  gx::GXLIB one;
+  int16_t r = gx::GXOPENLIB(1, kName, &one, nullptr, 0);
+  if (r == 0) {
+    gx::GXLIBENTRY only;
+    r = gx::lib_entry(&one, 0, &only);
+    gx::GXHEADER vh;
+    if (r == 0) r = gx::pcx_entry_image(0, &one, only, &vh, -1);
+    if (r >= 0) gx::PCXFREEIMAGE(&vh);
+  }
+  gx::GXCLOSELIB(&one);
+  gx::set_memory_file(kName, nullptr, 0);
+  return r;
+}
+
 int cmd_verify(const std::vector<std::string>& args) {
   if (args.size() != 1) return usage("verify takes LIB");
   Library l;
@@ -301,6 +333,10 @@ int cmd_verify(const std::vector<std::string>& args) {
       continue;
     }
     gx::PCXFREEIMAGE(&vh);
+    // The kit reads on past an entry's end, into whatever follows; the entry alone must be
+    // the whole picture.
+    const int16_t alone = decode_alone(args[0], e);
+    if (alone < 0) report(i, name, "picture data runs past the entry's end: " + with_code(alone));
   }
   return faults ? kFault : kOk;
 }

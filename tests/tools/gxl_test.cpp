@@ -1,0 +1,250 @@
+// The library tool as its users run it: PNG to PCX checked by Pillow, packing, listing,
+// extracting, verifying, and clear failures on damaged input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class Gxl : public ::testing::Test {
+ protected:
+  fs::path dir;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("gxl_test_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Outcome sh(const std::string& command) {
+    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    const std::string full = "cd '" + dir.string() + "' && " + command + " >'" + out.string() +
+                             "' 2>'" + err.string() + "'";
+    const int raw = std::system(full.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+  }
+  Outcome gxl(const std::string& args) { return sh(std::string(TESS_BINARY_DIR) + "/gxl " + args); }
+  Outcome python(const std::string& script) {
+    std::ofstream(dir / "script.py") << script;
+    return sh("/usr/bin/python3 script.py");
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+};
+
+// Pictures in the three forms gxl pcx takes: indexed, RGB in the standard colours, RGB in
+// colours of its own; widths whose plane lines are padded and not.
+const char kMakePictures[] = R"(
+from PIL import Image
+std = [(0,0,0),(0,0,170),(0,170,0),(0,170,170),(170,0,0),(170,0,170),(170,85,0),(170,170,170),
+       (85,85,85),(85,85,255),(85,255,85),(85,255,255),(255,85,85),(255,85,255),(255,255,85),(255,255,255)]
+def value(x, y): return (x // 3 + y // 2 + (x * y) % 5) % 16
+def indexed(name, w, h):
+    im = Image.new('P', (w, h))
+    im.putpalette([c for i in range(16) for c in (i * 16, 255 - i * 16, (i * 73) % 256)])
+    im.putdata([value(x, y) for y in range(h) for x in range(w)])
+    im.save(name)
+def rgb(name, w, h, colours):
+    im = Image.new('RGB', (w, h))
+    im.putdata([colours[value(x, y)] for y in range(h) for x in range(w)])
+    im.save(name)
+indexed('dots1.png', 45, 17)
+indexed('menu2.png', 640, 350)
+rgb('board1.png', 96, 40, std)
+rgb('greek.png', 48, 9, [(i * 15, 7, 200 - i * 9) for i in range(16)])
+indexed('odd.png', 37, 5)
+)";
+
+// Pillow reads every PCX as the source's pixels, and `gxl extract` gives the same pixels and
+// palette through the kit.
+const char kCompare[] = R"(
+import sys
+from PIL import Image
+std = [(0,0,0),(0,0,170),(0,170,0),(0,170,170),(170,0,0),(170,0,170),(170,85,0),(170,170,170),
+       (85,85,85),(85,85,255),(85,255,85),(85,255,255),(255,85,85),(255,85,255),(255,255,85),(255,255,255)]
+bad = 0
+for name, pillow_reads in [('dots1', 1), ('menu2', 1), ('board1', 1), ('greek', 1), ('odd', 0)]:
+    src = Image.open(name + '.png')
+    out = Image.open('out_' + name + '.png')
+    if out.mode != 'P' or out.size != src.size:
+        print(name, 'extract gives', out.mode, out.size); bad += 1; continue
+    pal = out.getpalette()[:48]
+    colours = [tuple(pal[3 * v:3 * v + 3]) for v in out.getdata()]
+    if src.mode == 'P':
+        want = list(src.getdata())
+        if list(out.getdata()) != want: print(name, 'indices differ'); bad += 1
+        if pal != src.getpalette()[:48]: print(name, 'palette differs'); bad += 1
+    elif colours != list(src.getdata()):
+        print(name, 'colours differ'); bad += 1
+    if name == 'board1' and pal != [c for rgb in std for c in rgb]:
+        print(name, 'standard colours not kept as the standard palette'); bad += 1
+    if pillow_reads:
+        pcx = Image.open(name + '.pcx'); pcx.load()
+        if list(pcx.getdata()) != list(out.getdata()): print(name, 'Pillow reads other pixels'); bad += 1
+        if pcx.getpalette()[:48] != pal: print(name, 'Pillow reads another palette'); bad += 1
+sys.exit(1 if bad else 0)
+)";
+
+TEST_F(Gxl, PngToPcxRoundTripsThroughThePackedLibrary) {
+  ASSERT_EQ(python(kMakePictures).status, 0) << "Pillow is needed";
+  for (const char* name : {"dots1", "board1", "greek", "odd"}) {
+    const Outcome r = gxl(std::string("pcx ") + name + ".png " + name + ".pcx");
+    ASSERT_EQ(r.status, 0) << name << r.err;
+  }
+  ASSERT_EQ(gxl("pcx --screen 640x350 menu2.png menu2.pcx").status, 0);
+  EXPECT_NE(gxl("pcx odd.png odd2.pcx").err.find("warning"), std::string::npos);
+  ASSERT_EQ(gxl("pack iter.gxl dots1.pcx menu2.pcx board1.pcx greek.pcx odd.pcx").status, 0);
+  for (const char* name : {"DOTS1.PCX", "menu2.pcx", "Board1.Pcx", "greek.PCX", "odd.pcx"}) {
+    std::string base(name);
+    base = base.substr(0, base.find('.'));
+    for (char& c : base) c = static_cast<char>(std::tolower(c));
+    const Outcome r = gxl("extract iter.gxl " + std::string(name) + " out_" + base + ".png");
+    ASSERT_EQ(r.status, 0) << name << r.err;
+  }
+  const Outcome compare = python(kCompare);
+  EXPECT_EQ(compare.status, 0) << compare.out << compare.err;
+
+  // The entry's bytes come out unchanged.
+  ASSERT_EQ(gxl("extract iter.gxl greek.pcx back.pcx").status, 0);
+  EXPECT_EQ(slurp(dir / "back.pcx"), slurp(dir / "greek.pcx"));
+
+  const Outcome list = gxl("list iter.gxl");
+  ASSERT_EQ(list.status, 0);
+  EXPECT_NE(list.out.find("MENU2.PCX"), std::string::npos);
+  EXPECT_NE(list.out.find("640x350     4x1    5 EGA 640x350x16"), std::string::npos) << list.out;
+  EXPECT_EQ(gxl("verify iter.gxl").status, 0);
+}
+
+TEST_F(Gxl, PackWritesTheLayoutAndTheSameBytesEveryTime) {
+  // Two minimal PCX files: a valid header and one run of zeros.
+  std::string pcx(128, '\0');
+  pcx[0] = 10;
+  pcx[1] = 5;
+  pcx[3] = 1;
+  pcx[65] = 4;
+  pcx[66] = 2;
+  write("a.pcx", pcx + std::string("\xC8\x00", 2));
+  write("longname.pcx", pcx + std::string("\xC8\x00\x00", 3));
+  ASSERT_EQ(gxl("pack one.gxl a.pcx longname.pcx").status, 0);
+  ASSERT_EQ(gxl("pack two.gxl a.pcx longname.pcx").status, 0);
+  const std::string lib = slurp(dir / "one.gxl");
+  EXPECT_EQ(lib, slurp(dir / "two.gxl"));
+  ASSERT_EQ(lib.size(), 128u + 2 * 26 + 130 + 131);
+  EXPECT_EQ(lib.substr(0, 2), "\x01\xCA");
+  EXPECT_EQ(lib[94], 2);
+  EXPECT_EQ(lib.substr(2, 92), std::string(92, '\0'));
+  EXPECT_EQ(lib.substr(128, 14), std::string("\0A       .PCX\0", 14));
+  EXPECT_EQ(lib.substr(154, 14), std::string("\0LONGNAME.PCX\0", 14));
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(lib[at])) | uint32_t(uint8_t(lib[at + 1])) << 8 |
+           uint32_t(uint8_t(lib[at + 2])) << 16 | uint32_t(uint8_t(lib[at + 3])) << 24;
+  };
+  EXPECT_EQ(u32(128 + 14), 180u);
+  EXPECT_EQ(u32(128 + 18), 130u);
+  EXPECT_EQ(u32(154 + 14), 310u);
+  EXPECT_EQ(lib.substr(180, 130), pcx + "\xC8" + std::string(1, '\0'));
+
+  // SOURCE_DATE_EPOCH stamps the entries: 2000-01-02 03:04:06 UTC.
+  ASSERT_EQ(sh("SOURCE_DATE_EPOCH=946782246 " + std::string(TESS_BINARY_DIR) +
+               "/gxl pack three.gxl a.pcx")
+                .status,
+            0);
+  const std::string three = slurp(dir / "three.gxl");
+  const unsigned date = uint8_t(three[128 + 22]) | uint8_t(three[128 + 23]) << 8;
+  const unsigned time = uint8_t(three[128 + 24]) | uint8_t(three[128 + 25]) << 8;
+  EXPECT_EQ(date, (20u << 9) | (1u << 5) | 2u);
+  EXPECT_EQ(time, (3u << 11) | (4u << 5) | 3u);
+
+  // Names the directory cannot hold, twice the same name, and files that are not PCX.
+  write("toolongname.pcx", pcx);
+  write("notpcx.pcx", "hello");
+  EXPECT_EQ(gxl("pack x.gxl toolongname.pcx").status, 1);
+  EXPECT_EQ(gxl("pack x.gxl a.pcx sub/../a.pcx").status, 1);
+  EXPECT_EQ(gxl("pack x.gxl notpcx.pcx").status, 1);
+  EXPECT_EQ(gxl("pack x.gxl missing.pcx").status, 1);
+}
+
+TEST_F(Gxl, DamagedInputGivesOneLineAndExitOne) {
+  std::string pcx(128, '\0');
+  pcx[0] = 10;
+  pcx[1] = 5;
+  pcx[3] = 1;
+  pcx[8] = 15;  // 16 x 1 pixels
+  pcx[65] = 4;
+  pcx[66] = 2;
+  write("good.pcx", pcx + std::string("\xC8\x00", 2));
+  write("cut.pcx", pcx + "\xC3");  // the data ends inside a run, reading on into the next entry
+  std::string bad = pcx;
+  bad[65] = 0;  // no planes
+  write("bad.pcx", bad + std::string("\xC8\x00", 2));
+  ASSERT_EQ(gxl("pack lib.gxl good.pcx cut.pcx bad.pcx").status, 0);
+  const Outcome verify = gxl("verify lib.gxl");
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_EQ(std::count(verify.out.begin(), verify.out.end(), '\n'), 2) << verify.out;
+  EXPECT_NE(verify.out.find("CUT.PCX"), std::string::npos);
+  EXPECT_NE(verify.out.find("BAD.PCX"), std::string::npos);
+
+  // An entry whose data lies past the end of the file.
+  std::string lib = slurp(dir / "lib.gxl");
+  lib.resize(lib.size() - 100);
+  write("short.gxl", lib);
+  const Outcome cut = gxl("verify short.gxl");
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.out.find("outside the file"), std::string::npos) << cut.out;
+  EXPECT_EQ(gxl("extract short.gxl bad.pcx x.pcx").status, 1);
+
+  write("garbage.gxl",
+        std::string("\x01\xCA") + std::string(92, 'x') + "\xFF\xFF" + std::string(40, 'y'));
+  struct Case {
+    const char* command;
+    bool on_stdout;  // verify reports its faults on standard output
+  } cases[] = {{"list garbage.gxl", false},
+               {"verify garbage.gxl", true},
+               {"extract garbage.gxl a.pcx a.png", false},
+               {"list nothere.gxl", false},
+               {"extract lib.gxl absent.pcx a.pcx", false},
+               {"pcx garbage.gxl x.pcx", false}};
+  for (const Case& c : cases) {
+    const Outcome r = gxl(c.command);
+    EXPECT_EQ(r.status, 1) << c.command << "\n" << r.out << r.err;
+    const std::string& text = c.on_stdout ? r.out : r.err;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.command << "\n" << text;
+  }
+  for (const char* command :
+       {"", "frobnicate", "list", "pack x.gxl", "pcx a.png", "pcx --screen 64 a.png b.pcx"}) {
+    EXPECT_EQ(gxl(command).status, 2) << command;
+  }
+  const Outcome help = gxl("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("gxl pack OUT FILE..."), std::string::npos);
+}
+
+}  // namespace
