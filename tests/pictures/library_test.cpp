@@ -305,23 +305,57 @@ TEST_F(Library, GoldenRectangleKeepsTheDemonstrationsSquares) {
     EXPECT_EQ(b.at(p.x, p.y - 30), p.color) << "(" << p.x << ", " << p.y << ")";
 }
 
-TEST(PictureSources, DrawTheSameBytesEveryTime) {
-  const std::string gen = TESS_BINARY_DIR "/tools/pictures/tess_picgen";
+std::vector<char> read_all(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The whole road from the sources to the library, twice: the same bytes each time, and the
+// same bytes as the library the build made.
+TEST(PictureSources, BuildTheSameLibraryEveryTime) {
+  const std::string bin = TESS_BINARY_DIR;
   const auto base = std::filesystem::temp_directory_path() / "tess_pictures_twice";
   std::filesystem::remove_all(base);
-  for (const char* run : {"a", "b"})
-    ASSERT_EQ(std::system((gen + " " + (base / run).string()).c_str()), 0);
-  int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(base / "a")) {
-    std::ifstream fa(e.path(), std::ios::binary),
-        fb(base / "b" / e.path().filename(), std::ios::binary);
-    std::vector<char> a((std::istreambuf_iterator<char>(fa)), {});
-    std::vector<char> b((std::istreambuf_iterator<char>(fb)), {});
-    EXPECT_FALSE(a.empty());
-    EXPECT_EQ(a, b) << e.path().filename();
-    ++files;
+  struct Item {
+    const char *stem, *entry, *screen;
+  };
+  const Item items[] = {
+      {"dots1", "dots1.pcx", "640x480"},   {"menu2", "menu2.pcx", "640x350"},
+      {"board1", "board1.pcx", "640x480"}, {"board2", "board2.pcx", "640x480"},
+      {"board3", "board3.pcx", "640x480"}, {"board4", "board4.pcx", "640x480"},
+      {"board5", "board5.pcx", "640x480"}, {"lumia", "lumia.pcx", "640x480"},
+      {"here", "here.pcx", "640x480"},     {"hair2", "hair2.pcx", "640x480"},
+      {"eye2", "eye2.pcx", "640x480"},     {"eye3", "eye3.pcx", "640x480"},
+      {"palad3", "palad3.pcx", "320x200"}, {"greek", "greek.PCX", "320x200"},
+      {"tree5", "tree5.pcx", "320x200"},   {"bar2", "bar2.pcx", "320x200"},
+      {"boxes2", "boxes2.pcx", "640x480"}, {"letter2", "letter2.pcx", "640x350"},
+  };
+  for (const char* run : {"a", "b"}) {
+    const auto dir = base / run;
+    ASSERT_EQ(std::system((bin + "/tools/pictures/tess_picgen " + dir.string()).c_str()), 0);
+    std::filesystem::create_directories(dir / "pcx");
+    std::string pack = bin + "/gxl pack " + (dir / "iter.gxl").string();
+    for (const Item& it : items) {
+      const auto pcx = dir / "pcx" / it.entry;
+      std::string cmd = bin + "/gxl pcx --screen " + it.screen + " " +
+                        (dir / (std::string(it.stem) + ".png")).string() + " " + pcx.string();
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      pack += " " + pcx.string();
+    }
+    ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
   }
-  EXPECT_EQ(files, 19);  // eighteen pictures and the sheet
+  int pngs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(base / "a")) {
+    if (e.path().extension() != ".png") continue;
+    EXPECT_EQ(read_all(e.path()), read_all(base / "b" / e.path().filename()))
+        << e.path().filename();
+    ++pngs;
+  }
+  EXPECT_EQ(pngs, 19);  // eighteen pictures and the sheet
+  std::vector<char> a = read_all(base / "a" / "iter.gxl");
+  EXPECT_GT(a.size(), 128u);
+  EXPECT_EQ(a, read_all(base / "b" / "iter.gxl"));
+  EXPECT_EQ(a, read_all(bin + "/iter.gxl")) << "the built library is not the sources' library";
   std::filesystem::remove_all(base);
 }
 
