@@ -111,7 +111,7 @@ Canvas board_zeno() {
   text_centered(c, x1 - 10, track + 24, "start", 7);
   text_centered(c, temple + 20, track + 10, "goal", 7);
   Canvas man(25, 45, 0);
-  runner(man, 0, 0, 3, {12, 4, 15, 7, 9, 6, 8});
+  runner(man, 0, 0, 3, kRedFigure);
   for (int yy = 0; yy < 45; ++yy)
     for (int xx = 0; xx < 25; ++xx)
       if (man.get(xx, yy))

@@ -45,7 +45,7 @@ void tile_zeno(Canvas& c, const Area& a) {
     line(c, static_cast<int>(nx), ground - 1, static_cast<int>(nx), ground + 2, 15);
     x = nx;
   }
-  runner(c, a.x1 - 30, ground - 44, 2, {12, 4, 15, 7, 9, 6, 8});
+  runner(c, a.x1 - 30, ground - 44, 2, kRedFigure);
 }
 
 void tile_superellipses(Canvas& c, const Area& a) {

@@ -40,6 +40,9 @@ void mirror_digit(Canvas& c, int d, double ax, double top, double h, double pen,
 struct RunnerColors {
   int skin = 0, skin_far = 0, tunic = 0, tunic_shade = 0, band = 0, hair = 0, outline = 0;
 };
+// The runner in the standard palette, as on a red-figure vase: orange-brown limbs, shadowed
+// far limbs, a white tunic.
+constexpr RunnerColors kRedFigure = {6, 8, 15, 7, 9, 8, 0};
 // The runner in profile facing left, phase 0..6 of a running cycle, in a 25 x 45 box whose
 // upper-left corner is (x, y); the standing foot rests on row y + 44.
 void runner(Canvas& c, int x, int y, int phase, const RunnerColors& k);
