@@ -91,6 +91,7 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
   std::fill(out + pc::gfx::kHeaderBytes, out + pc::gfx::image_bytes(w, h), 0);
   // The last byte of a row keeps no pixels beyond the width.
   const uint8_t tail = static_cast<uint8_t>(0xFF00u >> (((w - 1) & 7) + 1));
+  if (left >= s.width || right < 0 || top >= s.height || bottom < 0) return;
   std::lock_guard<std::mutex> hold(m.video.lock());
   const pc::gfx::Planes pl = pc::gfx::planes(m);
   for (uint32_t row = 0; row < h; ++row) {
@@ -116,7 +117,7 @@ void putimage(int left, int top, const void* bitmap, int op) {
   const uint32_t h = in[2] | (in[3] << 8);
   const uint32_t rb = pc::gfx::row_bytes(w);
   // Image columns that land on the screen.
-  const int c0 = std::max(0, -left);
+  const int c0 = static_cast<int>(std::clamp<int64_t>(-static_cast<int64_t>(left), 0, w));
   const int c1 = static_cast<int>(
       std::min<int64_t>(static_cast<int64_t>(w) - 1, static_cast<int64_t>(s.width) - 1 - left));
   if (c0 <= c1) {
@@ -125,10 +126,10 @@ void putimage(int left, int top, const void* bitmap, int op) {
     std::lock_guard<std::mutex> hold(m.video.lock());
     const pc::gfx::Planes pl = pc::gfx::planes(m);
     for (uint32_t row = 0; row < h; ++row) {
-      const int y = top + static_cast<int>(row);
+      const int64_t y = static_cast<int64_t>(top) + row;
       if (y < 0 || y >= s.height) continue;
       const uint8_t* src = in + pc::gfx::kHeaderBytes + row * 4 * rb;
-      const uint32_t line = pc::gfx::pixel_offset(s, 0, y);
+      const uint32_t line = pc::gfx::pixel_offset(s, 0, static_cast<int>(y));
       const int b0 = x0 >> 3;
       const int b1 = x1 >> 3;
       const uint8_t first = static_cast<uint8_t>(0xFFu >> (x0 & 7));

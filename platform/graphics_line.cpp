@@ -118,25 +118,23 @@ void draw_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, in
   int64_t num = dmaj;
   int64_t off = 0;
   if (kfirst > 0) {  // rarely: the line starts off the screen
-    num += kfirst * two_min;
-    off = num / two_maj;
-    num %= two_maj;
+    const __int128 start = static_cast<__int128>(dmaj) + static_cast<__int128>(kfirst) * two_min;
+    off = static_cast<int64_t>(start / two_maj);
+    num = static_cast<int64_t>(start % two_maj);
   }
   int64_t maj = maj0 + smaj * kfirst;
   int64_t mnr = (horizontal ? y1 : x1) + smin * off;
 
   for (int64_t k = kfirst; k <= klast; ++k) {
     if (solid || (s.line_pattern & (0x8000u >> (k & 15)))) {
-      const int x = static_cast<int>(horizontal ? maj : mnr);
-      const int y = static_cast<int>(horizontal ? mnr : maj);
-      if (s.thickness == 1) {
-        if (on_screen(s, x, y)) plot(pl, s, x, y, c, xor_mode);
-      } else {
-        for (int d = -1; d <= 1; ++d) {
-          const int px = horizontal ? x : x + d;
-          const int py = horizontal ? y + d : y;
-          if (on_screen(s, px, py)) plot(pl, s, px, py, c, xor_mode);
-        }
+      const int64_t x = horizontal ? maj : mnr;
+      const int64_t y = horizontal ? mnr : maj;
+      const int half = s.thickness == 1 ? 0 : 1;
+      for (int d = -half; d <= half; ++d) {
+        const int64_t px = horizontal ? x : x + d;
+        const int64_t py = horizontal ? y + d : y;
+        if (px >= 0 && py >= 0 && px < s.width && py < s.height)
+          plot(pl, s, static_cast<int>(px), static_cast<int>(py), c, xor_mode);
       }
     }
     maj += smaj;
@@ -157,18 +155,17 @@ void line_call(pc::Machine& m, int x1, int y1, int x2, int y2) {
   report_work(m, 1);
 }
 
-void plot_clipped(const Planes& pl, const GraphState& s, int x, int y, uint8_t c) {
-  if (on_screen(s, x, y)) plot(pl, s, x, y, c, false);
+void plot_clipped(const Planes& pl, const GraphState& s, int64_t x, int64_t y, uint8_t c) {
+  if (x >= 0 && y >= 0 && x < s.width && y < s.height)
+    plot(pl, s, static_cast<int>(x), static_cast<int>(y), c, false);
 }
 
 // The four mirror images of one point of the first quadrant.
 void plot4(const Planes& pl, const GraphState& s, int cx, int cy, int64_t x, int64_t y, uint8_t c) {
-  const int xi = static_cast<int>(x);
-  const int yi = static_cast<int>(y);
-  plot_clipped(pl, s, cx + xi, cy + yi, c);
-  plot_clipped(pl, s, cx - xi, cy + yi, c);
-  plot_clipped(pl, s, cx + xi, cy - yi, c);
-  plot_clipped(pl, s, cx - xi, cy - yi, c);
+  plot_clipped(pl, s, cx + x, cy + y, c);
+  plot_clipped(pl, s, cx - x, cy + y, c);
+  plot_clipped(pl, s, cx + x, cy - y, c);
+  plot_clipped(pl, s, cx - x, cy - y, c);
 }
 
 // Midpoint ellipse with semi-axes rx, ry: every step moves one pixel across, down or both,
@@ -177,14 +174,15 @@ void plot4(const Planes& pl, const GraphState& s, int cx, int cy, int64_t x, int
 void draw_ellipse(const Planes& pl, const GraphState& s, int cx, int cy, int64_t rx, int64_t ry,
                   uint8_t c) {
   if (ry == 0) {
-    for (int64_t x = -rx; x <= rx; ++x) plot_clipped(pl, s, cx + static_cast<int>(x), cy, c);
+    for (int64_t x = -rx; x <= rx; ++x) plot_clipped(pl, s, static_cast<int64_t>(cx) + x, cy, c);
     return;
   }
-  const int64_t rx2 = rx * rx;
-  const int64_t ry2 = ry * ry;
+  using wide = __int128;  // the decision terms outgrow 64 bits for radii near 32767
+  const wide rx2 = static_cast<wide>(rx) * rx;
+  const wide ry2 = static_cast<wide>(ry) * ry;
   int64_t x = 0;
   int64_t y = ry;
-  int64_t p = 4 * ry2 - 4 * rx2 * ry + rx2;
+  wide p = 4 * ry2 - 4 * rx2 * ry + rx2;
   while (ry2 * x < rx2 * y) {
     plot4(pl, s, cx, cy, x, y, c);
     if (p < 0) {
@@ -252,8 +250,8 @@ void circle(int x, int y, int radius) {
   pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open || radius < 0) return;
-  const int64_t rx = radius;
-  const int64_t ry = static_cast<int64_t>(radius * s.aspect + 0.5);
+  const int64_t rx = std::min(radius, 32767);  // the largest radius a DOS int can hold
+  const int64_t ry = static_cast<int64_t>(static_cast<double>(rx) * s.aspect + 0.5);
   {
     std::lock_guard<std::mutex> hold(m.video.lock());
     pc::gfx::draw_ellipse(pc::gfx::planes(m), s, x, y, rx, ry, s.color);

@@ -1,6 +1,8 @@
 // Text of the graphics library: the 8x8 bitmap font, scaled by whole pixels. Only the glyph
 // pixels are drawn, so text stands over whatever lies beneath.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/dos.h"
@@ -10,10 +12,12 @@ namespace pc::gfx {
 namespace {
 
 // One size x size block, clipped; the caller holds the lock.
-void block(const Planes& pl, const GraphState& s, int x, int y, int size, uint8_t c) {
-  for (int dy = 0; dy < size; ++dy)
-    for (int dx = 0; dx < size; ++dx)
-      if (on_screen(s, x + dx, y + dy)) plot(pl, s, x + dx, y + dy, c, false);
+void block(const Planes& pl, const GraphState& s, int64_t x, int64_t y, int size, uint8_t c) {
+  const int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + size - 1, s.width - 1);
+  const int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + size - 1, s.height - 1);
+  for (int64_t py = y0; py <= y1; ++py)
+    for (int64_t px = x0; px <= x1; ++px)
+      plot(pl, s, static_cast<int>(px), static_cast<int>(py), c, false);
 }
 
 // Horizontal text has each glyph upright, left to right from (x, y). Vertical text is turned
@@ -21,12 +25,13 @@ void block(const Planes& pl, const GraphState& s, int x, int y, int size, uint8_
 // corner at (x, y), so the first character is the lowest.
 void draw_text(const Planes& pl, const GraphState& s, int x, int y, const char* text) {
   const int n = s.text_size;
-  const int cell = 8 * n;
-  const int len = static_cast<int>(std::strlen(text));
-  for (int i = 0; i < len; ++i) {
+  const int64_t cell = 8 * n;
+  const int64_t len = static_cast<int64_t>(std::strlen(text));
+  for (int64_t i = 0; i < len; ++i) {
+    const int64_t cx = s.text_dir == 0 ? x + i * cell : x;
+    const int64_t cy = s.text_dir == 0 ? y : y + (len - 1 - i) * cell;
+    if (cx >= s.width || cy >= s.height || cx + cell <= 0 || cy + cell <= 0) continue;
     const uint8_t* glyph = pc::kFont8x8[static_cast<uint8_t>(text[i])];
-    const int cx = s.text_dir == 0 ? x + i * cell : x;
-    const int cy = s.text_dir == 0 ? y : y + (len - 1 - i) * cell;
     for (int gy = 0; gy < 8; ++gy) {
       const uint8_t bits = glyph[gy];
       if (bits == 0) continue;

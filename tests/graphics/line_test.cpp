@@ -1,6 +1,7 @@
 // Lines, thick lines, the highlight box, circles.
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -208,6 +209,30 @@ TEST_F(GraphicsTest, CirclesClipAtTheEdges) {
       ASSERT_EQ(pc::machine().video.plane(k)[i], 0) << i;
   // A circle overlapping the left edge does not reappear at the end of the line above.
   EXPECT_TRUE(lit(600, 0, 639, 40, 15).empty());
+}
+
+// Coordinates at the ends of the int range draw what falls on the screen and nothing else.
+TEST_F(GraphicsTest, ExtremeCoordinatesOnlyDrawWhatIsOnTheScreen) {
+  open_ega();
+  dos::line(INT_MIN, 100, INT_MAX, 100);
+  EXPECT_EQ(lit(0, 100, 639, 100, 15).size(), 640u);
+  dos::setlinestyle(0, 0, 3);
+  dos::line(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+  dos::line(50, INT_MIN, 50, INT_MAX);
+  dos::circle(INT_MAX, INT_MAX, INT_MAX);
+  dos::circle(INT_MIN, 0, 5);
+  dos::bar(INT_MIN, INT_MIN, INT_MAX, 10);
+  dos::outtextxy(INT_MAX - 3, INT_MAX - 3, "abc");
+  dos::outtextxy(INT_MIN, 0, "abc");
+  char img[64] = {};
+  dos::getimage(INT_MAX - 4, 0, INT_MAX, 4, img);
+  dos::putimage(INT_MAX, INT_MAX, img, dos::COPY_PUT);
+  dos::putimage(INT_MIN, INT_MIN, img, dos::XOR_PUT);
+  EXPECT_EQ(lit(0, 0, 639, 10, 15).size(), 640u * 11);
+  EXPECT_EQ(lit(49, 11, 51, 349, 15).size(), 3u * 339);
+  for (int k = 0; k < 4; ++k)
+    for (size_t i = 350 * 80; i < pc::VideoCard::kPlaneBytes; ++i)
+      ASSERT_EQ(pc::machine().video.plane(k)[i], 0) << i;
 }
 
 }  // namespace
