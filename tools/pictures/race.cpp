@@ -174,6 +174,16 @@ void landscape(Canvas& scene, Canvas& fore) {
     for (int y = top; y < 200; ++y)
       scene.put(x, y, dither(kGreen, kDarkGreen, std::clamp((y - top) / 3, 0, 5), x, y));
   }
+  // A small temple far off on the hills.
+  {
+    int hx = 168, top = static_cast<int>(ridge(hx, 128, 9, 0.022, 2.2));
+    bar(scene, hx - 9, top - 2, hx + 9, top, kStone);
+    for (int k = 0; k < 5; ++k)
+      bar(scene, hx - 7 + k * 3, top - 9, hx - 7 + k * 3, top - 3, kMarble);
+    bar(scene, hx - 9, top - 11, hx + 9, top - 10, kMarble);
+    polygon(scene, {{hx - 10.0, top - 11.0}, {hx + 0.5, top - 15.0}, {hx + 11.0, top - 11.0}},
+            kMarble);
+  }
   // Cypresses and olive groves on the hills.
   for (int k = 0; k < 9; ++k) {
     int x = 120 + k * 23 + rng.range(-6, 6);
