@@ -130,8 +130,8 @@ TEST(Library, ReadsFromDiskAndClosesOnce) {
   EXPECT_STREQ(lib.path, path.c_str());
   gx::GXLIBENTRY entry;
   EXPECT_EQ(gx::GXOPENFILE(&lib, "A.PCX", &entry), static_cast<int16_t>(lib.handle));
-  EXPECT_EQ(entry.offset, 128u + 26u);
-  EXPECT_EQ(entry.size, bytes.size() - 154);
+  EXPECT_EQ(uint32_t{entry.offset}, 128u + 26u);
+  EXPECT_EQ(uint32_t{entry.size}, bytes.size() - 154);
   EXPECT_STREQ(entry.name, "A       .PCX");
   EXPECT_EQ(gx::GXCLOSEFILE(&lib), 0);  // the library stays open
   EXPECT_EQ(found_marker(&lib, "a.pcx"), 7);
