@@ -50,7 +50,6 @@ class HeadlessBackend : public Backend {
   void drew(uint32_t work_units) override;
   void speaker_changed(const SpeakerChange& change) override;
 
-  int snapshots_written() const { return snapshots_; }
   size_t keys_left() const { return keys_.size() - next_key_; }
 
  private:
