@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -311,16 +312,20 @@ TEST(Host, SameCommandGivesByteIdenticalFiles) {
   }
 }
 
-TEST(Host, TerminationEndsAHeadlessRunWithItsFilesComplete) {
+TEST(Host, SignalsEndAHeadlessRunWithItsFilesComplete) {
   // The probe reads the clock for ever; the far timed key keeps the run from counting as
   // stalled, so only the signal ends it.
-  RunOptions options;
-  options.stop_after_ms = 200;
-  const scenario::Run run = probe("g h +86400000 a", options);
-  EXPECT_EQ(run.status, 143) << run.err;
-  ASSERT_FALSE(run.trace_lines.empty());
-  EXPECT_EQ(run.events().back().event + " " + run.events().back().args, "exit 143");
-  EXPECT_EQ(run.snaps.size(), 2u);
+  for (const auto& [signal, status] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+    RunOptions options;
+    options.stop_after_ms = 200;
+    options.stop_signal = signal;
+    const scenario::Run run = probe("g h +86400000 a", options);
+    EXPECT_EQ(run.status, status) << run.err;
+    ASSERT_FALSE(run.trace_lines.empty());
+    EXPECT_EQ(run.events().back().event + " " + run.events().back().args,
+              "exit " + std::to_string(status));
+    EXPECT_EQ(run.snaps.size(), 2u);
+  }
 }
 
 TEST(Host, ARunThatPollsOnWithNoKeyToComeEnds) {

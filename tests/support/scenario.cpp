@@ -113,7 +113,7 @@ void spawn_and_wait(const std::vector<std::string>& argv, const RunOptions& opti
     }
     const auto now = Clock::now();
     if (!stopped && now > stop_at) {
-      ::kill(pid, SIGTERM);
+      ::kill(pid, options.stop_signal);
       stopped = true;
     }
     if (!terminated && now > deadline) {
