@@ -1,15 +1,12 @@
 #include "tools/pictures/canvas.h"
 
-#include <zlib.h>
+#include "platform/dos.h"
+#include "platform/machine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-#ifndef TESS_FONT8_PATH
-#define TESS_FONT8_PATH "/usr/share/consolefonts/Lat15-VGA8.psf.gz"
-#endif
 
 namespace pics {
 
@@ -192,48 +189,42 @@ void flood(Canvas& c, int x, int y, int color) {
 
 namespace {
 
+// The machine standing still: the generator only draws, it never waits.
+class StillBackend : public pc::Backend {
+ public:
+  uint64_t now() override { return 0; }
+  void clock_polled() override {}
+  void sleep_until(uint64_t) override {}
+  void keyboard_polled() override {}
+  void wait_key() override { throw pc::ProgramExit{1}; }
+};
+
 struct Font {
   std::array<std::array<uint8_t, 8>, 256> by_char{};
 };
 
-// PSF1 file: 4-byte header (0x36 0x04 mode height), 256 or 512 glyphs, then with mode bit 1
-// a Unicode table of 16-bit code points per glyph, each list ended by 0xFFFF. Character codes
-// 32..126 are placed by their code points so that ASCII text finds its glyphs.
+// The glyphs are the graphics library's own: each character is written with outtextxy on
+// the off-screen 640 x 480 card and its 8 x 8 cell read back, so the book's lettering is the
+// lettering the program writes its captions in.
 Font load_font() {
+  static StillBackend still;
+  if (!pc::machine().has_backend()) pc::machine().attach(&still);
+  int16_t driver = dos::VGA, mode = dos::VGAHI;
+  dos::initgraph(&driver, &mode, "");
+  dos::setcolor(15);
   Font f;
-  gzFile gz = gzopen(TESS_FONT8_PATH, "rb");
-  if (!gz) {
-    std::fprintf(stderr, "tess_picgen: cannot open %s\n", TESS_FONT8_PATH);
-    std::exit(1);
-  }
-  std::vector<uint8_t> data;
-  uint8_t chunk[4096];
-  int n;
-  while ((n = gzread(gz, chunk, sizeof chunk)) > 0) data.insert(data.end(), chunk, chunk + n);
-  gzclose(gz);
-  if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04 || data[3] != 8) {
-    std::fprintf(stderr, "tess_picgen: %s is not an 8-row PSF1 font\n", TESS_FONT8_PATH);
-    std::exit(1);
-  }
-  int count = (data[2] & 1) ? 512 : 256;
-  size_t table = 4 + static_cast<size_t>(count) * 8;
-  auto glyph_at = [&](int g) {
-    std::array<uint8_t, 8> rows{};
-    for (int r = 0; r < 8; ++r) rows[r] = data[4 + g * 8 + r];
-    return rows;
-  };
-  for (int ch = 0; ch < 256 && ch < count; ++ch) f.by_char[ch] = glyph_at(ch);
-  if ((data[2] & 2) && data.size() > table) {
-    size_t pos = table;
-    for (int g = 0; g < count && pos + 1 < data.size(); ++g) {
-      while (pos + 1 < data.size()) {
-        unsigned cp = data[pos] | (data[pos + 1] << 8);
-        pos += 2;
-        if (cp == 0xFFFF) break;
-        if (cp >= 32 && cp < 127) f.by_char[cp] = glyph_at(g);
-      }
+  for (int ch = 1; ch < 256; ++ch) {
+    int x = (ch % 64) * 8, y = (ch / 64) * 8;
+    const char s[2] = {static_cast<char>(ch), 0};
+    dos::outtextxy(x, y, s);
+    for (int r = 0; r < 8; ++r) {
+      uint8_t row = 0;
+      for (int b = 0; b < 8; ++b)
+        if (dos::getpixel(x + b, y + r) != 0) row |= static_cast<uint8_t>(0x80 >> b);
+      f.by_char[ch][r] = row;
     }
   }
+  dos::closegraph();
   return f;
 }
 

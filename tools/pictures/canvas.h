@@ -1,6 +1,6 @@
-// A 16-colour canvas that the book's pictures are drawn on, with the few drawing tools they
-// need beyond plain pixels: bars, lines of any thickness, discs, polygons, patterned fills and
-// the 8x8 console font at any whole scale.
+// A 16-colour canvas that the book's pictures are drawn on, with the drawing tools they need
+// beyond what the graphics library offers: lines of any thickness, discs, arcs, polygons,
+// dithered and patterned fills, and the library's 8x8 font at any whole scale.
 #pragma once
 
 #include <array>
