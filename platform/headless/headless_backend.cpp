@@ -1,9 +1,12 @@
 #include "platform/headless/headless_backend.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/headless/png_snapshot.h"
 
