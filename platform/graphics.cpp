@@ -187,8 +187,9 @@ void setpalette(int index, int egacolor) {
 void setlinestyle(int style, unsigned pattern, int thickness) {
   GraphState& s = state();
   if (!s.open) return;
-  // Patterns of the predefined styles, bit 15 first along the line.
-  static constexpr uint16_t kStyles[4] = {0xFFFF, 0xCCCC, 0xF18F, 0xF0F0};
+  // Solid; dotted (every other pixel); centre (long dash, short dash); dashed (four on, four
+  // off). Bit 15 is the first pixel of a line.
+  static constexpr uint16_t kStyles[4] = {0xFFFF, 0xAAAA, 0xFE38, 0xF0F0};
   if (style >= 0 && style <= 3) {
     s.line_style = static_cast<pc::gfx::LineStyle>(style);
     s.line_pattern = kStyles[style];

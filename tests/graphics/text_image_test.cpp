@@ -55,9 +55,9 @@ TEST_F(GraphicsTest, TextClipsPixelByPixel) {
   // The visible parts are the glyph's pixels; nothing wraps to the next line or the line start.
   for (int yy = 0; yy < 4; ++yy)
     for (int xx = 0; xx < 4; ++xx) {
-      const bool set = (pc::kFont8x8['M'][yy] >> (7 - xx)) & 1;
+      const bool set = (pc::kFont8x8[static_cast<uint8_t>('M')][yy] >> (7 - xx)) & 1;
       EXPECT_EQ(px(636 + xx, 346 + yy), set ? 15 : 0);
-      const bool set2 = (pc::kFont8x8['M'][yy + 4] >> (3 - xx)) & 1;
+      const bool set2 = (pc::kFont8x8[static_cast<uint8_t>('M')][yy + 4] >> (3 - xx)) & 1;
       EXPECT_EQ(px(xx, yy), set2 ? 15 : 0);
     }
   for (int k = 0; k < 4; ++k)
