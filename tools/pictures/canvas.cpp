@@ -1,7 +1,7 @@
 #include "tools/pictures/canvas.h"
 
 #include "platform/dos.h"
-#include "platform/machine.h"
+#include "tools/pictures/card.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,16 +189,6 @@ void flood(Canvas& c, int x, int y, int color) {
 
 namespace {
 
-// The machine standing still: the generator only draws, it never waits.
-class StillBackend : public pc::Backend {
- public:
-  uint64_t now() override { return 0; }
-  void clock_polled() override {}
-  void sleep_until(uint64_t) override {}
-  void keyboard_polled() override {}
-  void wait_key() override { throw pc::ProgramExit{1}; }
-};
-
 struct Font {
   std::array<std::array<uint8_t, 8>, 256> by_char{};
 };
@@ -207,10 +197,7 @@ struct Font {
 // the off-screen 640 x 480 card and its 8 x 8 cell read back, so the book's lettering is the
 // lettering the program writes its captions in.
 Font load_font() {
-  static StillBackend still;
-  if (!pc::machine().has_backend()) pc::machine().attach(&still);
-  int16_t driver = dos::VGA, mode = dos::VGAHI;
-  dos::initgraph(&driver, &mode, "");
+  card_open();
   dos::setcolor(15);
   Font f;
   for (int ch = 1; ch < 256; ++ch) {
@@ -224,7 +211,7 @@ Font load_font() {
       f.by_char[ch][r] = row;
     }
   }
-  dos::closegraph();
+  card_close();
   return f;
 }
 

@@ -3,6 +3,8 @@
 // on inside the last small rectangle.
 #include <cmath>
 
+#include "platform/dos.h"
+#include "tools/pictures/card.h"
 #include "tools/pictures/pictures.h"
 
 namespace pics {
@@ -21,8 +23,14 @@ constexpr Bar kBars[] = {{68, 110, 340, 382, 4},  {68, 110, 508, 382, 5},  {340,
 }  // namespace
 
 Canvas draw_boxes2() {
-  Canvas c(640, 440, 0);
-  for (const Bar& b : kBars) bar(c, b.x0, b.y0 - kY, b.x1, b.y1 - kY, b.color);
+  // The bars are the library's, drawn with the demonstration's own calls.
+  card_open();
+  for (const Bar& b : kBars) {
+    dos::setfillstyle(dos::SOLID_FILL, b.color);
+    dos::bar(b.x0, b.y0, b.x1, b.y1);
+  }
+  Canvas c = card_capture(0, kY, 640, 440);
+  card_close();
   // Go on cutting squares inside the last rectangle (340..404 x 278..318): left, top, right,
   // bottom in turn, as the big cuts went; only seams mark them, so the rectangle keeps the
   // colour the demonstration gave it.

@@ -3,6 +3,8 @@
 // grid, so the picture's edges do not show.
 #include <cmath>
 
+#include "platform/dos.h"
+#include "tools/pictures/card.h"
 #include "tools/pictures/pictures.h"
 
 namespace pics {
@@ -15,10 +17,14 @@ const Pattern kFill3 = {0x00, 0x20, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
 }  // namespace
 
 Canvas draw_lumia() {
-  Canvas c(256, 184, 0);
-  for (int y = 0; y < c.h; ++y)
-    for (int x = 0; x < c.w; ++x)
-      if (pattern_bit(kFill3, x + kLumiaX, y + kLumiaY)) c.put(x, y, 2);
+  // The ground is the title screen's own: the library's fill of the whole screen, read back
+  // where the picture lies.
+  card_open();
+  dos::setbkcolor(0);
+  dos::setfillpattern(reinterpret_cast<const char*>(kFill3.data()), 2);
+  dos::bar(0, 0, 640, 480);
+  Canvas c = card_capture(kLumiaX, kLumiaY, 256, 184);
+  card_close();
   // The attractor winds round screen point (343, 266): the sun sits in its eye.
   const double cx = 343 - kLumiaX, cy = 266 - kLumiaY;
   // Rays: long ones in the blinking colour, short ones between them in light cyan.
