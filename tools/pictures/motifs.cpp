@@ -251,7 +251,8 @@ void runner(Canvas& c, int x, int y, int phase, const RunnerColors& k) {
       double dx = xx + 0.5 - hcx, dy = yy + 0.5 - hcy;
       if (dx * dx + dy * dy <= 3.6 * 3.6 && (dy < -1.2 || dx > 1.0)) fig.put(xx, yy, k.hair);
     }
-  fig.put(static_cast<int>(hcx - 3.4), static_cast<int>(hcy), k.skin);  // nose
+  fig.put(static_cast<int>(hcx - 3.4), static_cast<int>(hcy), k.skin);        // nose
+  fig.put(static_cast<int>(hcx - 1.6), static_cast<int>(hcy - 0.4), k.hair);  // eye
   // One-pixel outline round the silhouette keeps him readable over any ground.
   Canvas out = fig;
   for (int yy = 0; yy < 45; ++yy)
