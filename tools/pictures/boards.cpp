@@ -123,17 +123,18 @@ Canvas board_zeno() {
 Canvas board_cantor() {
   Canvas c(kW, kH, 0);
   int y = board_frame(c, "The Cantor Set");
-  y = board_text(
-      c, y,
-      {"Take a line segment and remove its open middle third. Two pieces",
-       "are left: remove the middle third of each, and go on for ever.",
-       "After n steps 2^n pieces remain, each 1/3^n long, so the length", "that is left,",
-       ">(2/3)^n  ->  0,", "tends to zero. Yet uncountably many points are never removed:",
-       "exactly the numbers in [0, 1] that can be written in base 3 with",
-       "the digits 0 and 2 alone. Georg Cantor described the set in 1883."});
+  y = board_text(c, y,
+                 {"Take a line segment and remove its open middle third. Two pieces",
+                  "are left: remove the middle third of each, and go on for ever.",
+                  "After n steps 2^n pieces remain, each 1/3^n long, so the length",
+                  "that is left tends to zero:", ">(2/3)^n  ->  0",
+                  "Yet uncountably many points are never removed: exactly the",
+                  "numbers in [0, 1] that can be written in base 3 with the digits",
+                  "0 and 2 alone. Georg Cantor described the set in 1883."});
   const int x0 = 60, w = 486;
   cantor_rows(c, x0, 222, w, 6, 14, 30, {10, 10, 10, 10, 10, 10});
   static const char* len[] = {"1", "2/3", "4/9", "8/27", "16/81", "32/243"};
+  text(c, x0 + w + 14, 208, "length", 7);
   for (int r = 0; r < 6; ++r) text(c, x0 + w + 14, 225 + r * 30, len[r], 11);
   // Base-3 marks under the first cut: the removed third is (0.1, 0.2) in base 3.
   int ty = 222 + 6 * 30 + 4;
