@@ -193,15 +193,28 @@ Canvas board_hilbert() {
                   ">order n: 4^n cells, 4^n - 1 steps of length 1/2^n",
                   "As the order grows the curves converge to a continuous curve that",
                   "fills the whole square, although no finite order ever does."});
-  static const int cols[] = {14, 10, 11, 9, 13};
+  static const int cols[] = {11, 10, 14, 13};
   const int size = 104, gap = 16, top = 246;
   int x = (kW - (5 * size + 4 * gap)) / 2;
   for (int o = 1; o <= 5; ++o) {
     frame(c, x - 3, top - 3, x + size + 2, top + size + 2, 8);
-    polyline(c, hilbert_points(o, x, top, size), o < 3 ? 2.0 : 1.0, cols[o - 1]);
+    // Each order is four copies of the one before: one colour for each copy, white for the
+    // three steps that join them.
+    auto pts = hilbert_points(o, x, top, size);
+    size_t q = pts.size() / 4;
+    double pen = o < 3 ? 2.0 : 1.0;
+    for (size_t k = 0; k < 4; ++k) {
+      std::vector<std::array<double, 2>> part(pts.begin() + k * q, pts.begin() + (k + 1) * q);
+      polyline(c, part, pen, o == 1 ? 14 : cols[k]);
+      if (k > 0)
+        thick_line(c, pts[k * q - 1][0], pts[k * q - 1][1], pts[k * q][0], pts[k * q][1], pen,
+                   o == 1 ? 14 : 15);
+    }
     text_centered(c, x + size / 2, top + size + 12, "order " + std::to_string(o), 7);
     x += size + gap;
   }
+  text_centered(c, kW / 2, top + size + 36,
+                "each colour is one copy of the order before; white steps join them", 7);
   return c;
 }
 
