@@ -28,8 +28,8 @@ uint8_t map_color(int color) {
   return static_cast<uint8_t>(color & 15);
 }
 
-// Fill patterns 2..11, one byte per row from the top, the high bit the leftmost pixel.
-// 0 (empty) and 1 (solid) are handled as all-clear and all-set cells.
+// The predefined fill styles as 8x8 cells, one byte per row from the top, the high bit the
+// leftmost pixel; empty is a cell with no bit set, so it paints colour 0.
 constexpr uint8_t kPatterns[12][8] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // 0 empty: background
     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // 1 solid
