@@ -112,15 +112,6 @@ void disc(Canvas& c, double cx, double cy, double r, int color) {
   ellipse_fill(c, cx, cy, r, r, color);
 }
 
-void ring(Canvas& c, double cx, double cy, double r, double width, int color) {
-  double ro = r + width / 2, ri = r - width / 2;
-  for (int y = static_cast<int>(cy - ro - 1); y <= static_cast<int>(cy + ro + 1); ++y)
-    for (int x = static_cast<int>(cx - ro - 1); x <= static_cast<int>(cx + ro + 1); ++x) {
-      double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-      if (d <= ro && d >= ri) c.put(x, y, color);
-    }
-}
-
 void ellipse_fill(Canvas& c, double cx, double cy, double rx, double ry, int color) {
   for (int y = static_cast<int>(std::floor(cy - ry - 1)); y <= static_cast<int>(cy + ry + 1); ++y)
     for (int x = static_cast<int>(std::floor(cx - rx - 1)); x <= static_cast<int>(cx + rx + 1);
@@ -165,23 +156,6 @@ void polygon(Canvas& c, const std::vector<std::array<double, 2>>& pts, int color
       for (int x = static_cast<int>(std::ceil(xs[i] - 0.5));
            x <= static_cast<int>(std::floor(xs[i + 1] - 0.5)); ++x)
         c.put(x, y, color);
-  }
-}
-
-void flood(Canvas& c, int x, int y, int color) {
-  if (!c.inside(x, y)) return;
-  int old = c.get(x, y);
-  if (old == (color & 15)) return;
-  std::vector<std::array<int, 2>> stack{{x, y}};
-  while (!stack.empty()) {
-    auto [px, py] = stack.back();
-    stack.pop_back();
-    if (!c.inside(px, py) || c.get(px, py) != old) continue;
-    c.put(px, py, color);
-    stack.push_back({px + 1, py});
-    stack.push_back({px - 1, py});
-    stack.push_back({px, py + 1});
-    stack.push_back({px, py - 1});
   }
 }
 
@@ -242,11 +216,6 @@ int text(Canvas& c, int x, int y, const std::string& s, int color, int scale) {
 
 int text_width(const std::string& s, int scale) {
   return static_cast<int>(s.size()) * 8 * scale;
-}
-
-void text_shadow(Canvas& c, int x, int y, const std::string& s, int color, int shadow, int scale) {
-  text(c, x + scale, y + scale, s, shadow, scale);
-  text(c, x, y, s, color, scale);
 }
 
 void text_bands(Canvas& c, int x, int y, const std::string& s, const std::array<int, 8>& bands,

@@ -49,21 +49,16 @@ void line(Canvas& c, int x0, int y0, int x1, int y1, int color);
 void thick_line(Canvas& c, double x0, double y0, double x1, double y1, double width, int color);
 void polyline(Canvas& c, const std::vector<std::array<double, 2>>& pts, double width, int color);
 void disc(Canvas& c, double cx, double cy, double r, int color);
-void ring(Canvas& c, double cx, double cy, double r, double width, int color);
 void ellipse_fill(Canvas& c, double cx, double cy, double rx, double ry, int color);
 // An arc of radius r from angle a0 to a1 (radians, y axis pointing down the canvas).
 void arc(Canvas& c, double cx, double cy, double r, double a0, double a1, double width, int color);
 // Even-odd scanline fill of a polygon sampled at pixel centres.
 void polygon(Canvas& c, const std::vector<std::array<double, 2>>& pts, int color);
-void flood(Canvas& c, int x, int y, int color);
 
 // Text in the 8x8 console font, each font pixel drawn as a scale x scale block; only the
 // glyph's set pixels are drawn. Returns the width drawn.
 int text(Canvas& c, int x, int y, const std::string& s, int color, int scale = 1);
 int text_width(const std::string& s, int scale = 1);
-// Text with a one-pixel-per-scale shadow below right, for titles over busy ground.
-void text_shadow(Canvas& c, int x, int y, const std::string& s, int color, int shadow,
-                 int scale = 1);
 // Scaled text whose colour changes with the glyph row: bands[r] colours font row r.
 void text_bands(Canvas& c, int x, int y, const std::string& s, const std::array<int, 8>& bands,
                 int scale);

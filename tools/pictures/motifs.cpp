@@ -110,15 +110,6 @@ void golden(Canvas& c, double x, double y, double w, int cuts, const std::vector
     for (auto& a : arcs) arc(c, a.cx, a.cy, a.r, a.a0, a.a0 + M_PI / 2, spiral_w, spiral);
 }
 
-void staircase(Canvas& c, int x, int y, int n, int unit, int fill, int edge) {
-  for (int col = 0; col < n; ++col)
-    for (int k = 0; k <= col; ++k) {
-      int x0 = x + col * unit, y1 = y - k * unit;
-      bar(c, x0, y1 - unit + 1, x0 + unit - 1, y1, fill);
-      frame(c, x0, y1 - unit + 1, x0 + unit - 1, y1, edge);
-    }
-}
-
 void midpoint_polygons(Canvas& c, std::vector<std::array<double, 2>> poly, int steps,
                        const std::vector<int>& colors, double width) {
   for (int s = 0; s <= steps; ++s) {

@@ -25,9 +25,6 @@ void superellipses(Canvas& c, double cx, double cy, double b, double a, double n
 void golden(Canvas& c, double x, double y, double w, int cuts, const std::vector<int>& colors,
             int edge, int spiral, double spiral_w);
 
-// Staircase of 1 + 2 + ... + n unit blocks, bottom-left at (x, y) (y the bottom row).
-void staircase(Canvas& c, int x, int y, int n, int unit, int fill, int edge);
-
 // Midpoint polygons: start polygon, then `steps` midpoint iterations, each in its colour.
 void midpoint_polygons(Canvas& c, std::vector<std::array<double, 2>> poly, int steps,
                        const std::vector<int>& colors, double width);
