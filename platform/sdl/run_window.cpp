@@ -202,6 +202,10 @@ int run_window(const Options& options, ProgramMain program) {
 
     const uint32_t period_ms = static_cast<uint32_t>(std::max(1, 1000 / display.refresh_hz()));
     uint32_t last_check = SDL_GetTicks() - period_ms;
+    // While the program runs without changing the screen (a busy pause), the card is looked
+    // at less often; input or a change brings back every frame.
+    int unchanged = 0;
+    auto check_period = [&] { return unchanged >= 3 ? 3 * period_ms : period_ms; };
     bool force = false;
     bool quitting = false;
     bool logged_picture = !timing;
@@ -232,6 +236,7 @@ int run_window(const Options& options, ProgramMain program) {
           force = true;
           break;
         case SDL_KEYDOWN: {
+          unchanged = 0;
           const SDL_Scancode sc = ev.key.keysym.scancode;
           const uint16_t mod = ev.key.keysym.mod;
           switch (sdl::host_key(sc, mod)) {
@@ -257,14 +262,21 @@ int run_window(const Options& options, ProgramMain program) {
       }
     };
 
+    // While the program keeps running, the card is looked at once a frame; once a frame
+    // passes without it running, the loop waits for its signal (or an event) instead.
+    bool busy = false;
     for (;;) {
-      // Idle, the loop only wakes for events, the program's activity and a signal check.
-      int timeout = 100;
       const uint32_t since = SDL_GetTicks() - last_check;
+      const uint32_t period = check_period();
+      const int until_due = since >= period ? 0 : static_cast<int>(period - since);
+      int timeout = 100;  // idle, still wakes now and then to see a signal's flag
       if (force || run.done.load(std::memory_order_acquire)) {
         timeout = 0;
-      } else if (backend.activity_pending()) {
-        timeout = since >= period_ms ? 0 : static_cast<int>(period_ms - since);
+      } else if (busy) {
+        timeout = until_due;
+      } else {
+        backend.set_display_idle(true);
+        if (backend.activity_pending()) timeout = until_due;
       }
       SDL_Event ev;
       if (SDL_WaitEventTimeout(&ev, timeout) != 0) {
@@ -272,13 +284,16 @@ int run_window(const Options& options, ProgramMain program) {
           handle(ev);
         } while (SDL_PollEvent(&ev) != 0);
       }
+      backend.set_display_idle(false);
       if (g_signal.load() != 0) quit();
       if (run.done.load(std::memory_order_acquire)) break;
-      if ((force || backend.activity_pending()) && SDL_GetTicks() - last_check >= period_ms) {
-        backend.take_activity();
+      const bool due = SDL_GetTicks() - last_check >= check_period();
+      if (force || (due && (busy || backend.activity_pending()))) {
+        const bool ran = backend.take_activity();
         last_check = SDL_GetTicks();
-        display.update(m.video, force);
+        if (ran || force) unchanged = display.update(m.video, force) ? 0 : unchanged + 1;
         force = false;
+        busy = ran;
         if (!logged_picture && display.shown_mode() != 0x03) {
           log_timing("first picture");
           logged_picture = true;

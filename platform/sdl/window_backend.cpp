@@ -36,9 +36,10 @@ void WindowBackend::wake() {
 
 uint64_t WindowBackend::now() {
   // Every platform call reads the clock, so this is where the display learns that the
-  // program ran and may have drawn; one signal until the display takes it.
-  if (!active_.load(std::memory_order_relaxed) &&
-      !active_.exchange(true, std::memory_order_acq_rel) && signal_ != nullptr) {
+  // program ran and may have drawn; one signal until the display takes it, and only when
+  // the display is not looking anyway.
+  if (!active_.load(std::memory_order_relaxed) && !active_.exchange(true) && signal_ != nullptr &&
+      display_idle_.load()) {
     signal_(signal_context_);
   }
   return clock_.cycles();
@@ -90,10 +91,14 @@ void WindowBackend::polled(bool clock) {
   }
   if (++polls_ < kPollsBeforeNap) return;
   polls_ = 0;
-  const uint64_t now_cycles = clock_.cycles();
   // A keyboard-only poll can sleep to the next tick: nothing it looks at changes before
-  // then except a posted key, which wakes it. A clock poll may watch the millisecond clock.
-  nap(clock_in_streak_ ? now_cycles + kPollNapCycles : kNever);
+  // then except a posted key, which wakes it.
+  if (!clock_in_streak_) {
+    nap(kNever);
+    return;
+  }
+  nap(clock_.cycles() + poll_nap_);
+  poll_nap_ = std::min(poll_nap_ * 2, kLongestPollNapCycles);
 }
 
 void WindowBackend::clock_polled() {

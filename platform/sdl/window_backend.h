@@ -31,10 +31,13 @@ constexpr uint64_t kPaceSlackCycles = cycles_of_ms(15);
 // curve's segments), and a single large piece, such as a picture copied to the screen,
 // appears in one frame whatever it reports.
 constexpr uint32_t kMaxUnitsPerCall = 1;
-// A clock or keyboard poll repeated this many times with nothing else happening naps for at
-// most kPollNapCycles (or until the next tick or posted key), so busy pauses stay cheap.
-constexpr int kPollsBeforeNap = 200;
-constexpr uint64_t kPollNapCycles = cycles_of_ms(2);
+// A clock or keyboard poll repeated this many times with nothing else happening naps until
+// the next tick or posted key, so busy pauses stay cheap. A clock poll may be watching the
+// millisecond clock, so its naps start short and lengthen, up to a tick, while the polling
+// goes on.
+constexpr int kPollsBeforeNap = 50;
+constexpr uint64_t kFirstPollNapCycles = cycles_of_ms(1);
+constexpr uint64_t kLongestPollNapCycles = kCyclesPerTick;
 
 // Where a drawing pace that started at `pace` (cycles; 0 = none yet) stands after `units`
 // more work at time `now`: never behind real time, so idle time earns no burst. `units` is
@@ -60,8 +63,11 @@ class WindowBackend final : public Backend {
   // Any thread: a key or quit was posted to the machine; cut the current wait short.
   void wake();
   // Any thread: true once after the program has run since the previous call.
-  bool take_activity() { return active_.exchange(false, std::memory_order_acq_rel); }
-  bool activity_pending() const { return active_.load(std::memory_order_acquire); }
+  bool take_activity() { return active_.exchange(false); }
+  bool activity_pending() const { return active_.load(); }
+  // Display thread: whether it is waiting for the program to run again, so that the
+  // activity signal is wanted. While it looks at the card every frame, it is not.
+  void set_display_idle(bool idle) { display_idle_.store(idle); }
 
   uint64_t now() override;
   void clock_polled() override;
@@ -82,6 +88,7 @@ class WindowBackend final : public Backend {
   void quiet() {
     polls_ = 0;
     clock_in_streak_ = false;
+    poll_nap_ = kFirstPollNapCycles;
   }
 
   const RealClock& clock_;
@@ -95,11 +102,13 @@ class WindowBackend final : public Backend {
   uint64_t wakes_seen_ = 0;  // program thread only
 
   std::atomic<bool> active_{false};
+  std::atomic<bool> display_idle_{true};
   void (*signal_)(void*) = nullptr;
   void* signal_context_ = nullptr;
 
   int polls_ = 0;
   bool clock_in_streak_ = false;
+  uint64_t poll_nap_ = kFirstPollNapCycles;
   uint64_t pace_ = 0;
   AudioOut* audio_ = nullptr;
   WavWriter* wav_ = nullptr;

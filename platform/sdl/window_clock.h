@@ -20,7 +20,9 @@ class RealClock {
   uint64_t cycles_at(Steady::time_point t) const {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - start_).count();
     if (ns <= 0) return 0;
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * kTimerHz / 1000000000u);
+    // Whole seconds and the rest apart: exact, and no 128-bit division on this hot path.
+    const auto u = static_cast<uint64_t>(ns);
+    return u / 1000000000u * kTimerHz + u % 1000000000u * kTimerHz / 1000000000u;
   }
   // The real moment emulated time `cycles` is reached (rounded up, so that a wait until it
   // never ends a cycle early).
