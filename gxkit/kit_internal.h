@@ -41,12 +41,20 @@ inline void copy_bits(const uint8_t* src, uint32_t src_bit, uint8_t* dst, uint32
     d += whole;
     src_bit += whole << 3;
     count &= 7;
-  } else {
-    while (count >= 8) {
-      *d++ = get_bits(src, src_bit, 8);
-      src_bit += 8;
-      count -= 8;
+  } else if (count >= 8) {
+    // Every whole target byte takes the end of one source byte and the start of the next;
+    // the last one reads its second byte only when the span reaches into it.
+    const uint8_t* __restrict sp = src + (src_bit >> 3);
+    uint8_t* __restrict dp = d;
+    const uint32_t r = src_bit & 7;
+    const uint32_t whole = count >> 3;
+    for (uint32_t i = 0; i + 1 < whole; ++i) {
+      dp[i] = static_cast<uint8_t>((sp[i] << r) | (sp[i + 1] >> (8 - r)));
     }
+    d[whole - 1] = get_bits(src, src_bit + (whole - 1) * 8, 8);
+    d += whole;
+    src_bit += whole << 3;
+    count &= 7;
   }
   if (count != 0) {
     const uint8_t mask = static_cast<uint8_t>(~(0xFFu >> count));

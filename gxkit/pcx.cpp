@@ -44,6 +44,15 @@ int16_t verified_header(GXLIB* lib, const GXLIBENTRY& entry, PCXHEADER* out) {
   return gxSUCCESS;
 }
 
+// Most runs are a few bytes long: a call to memset would cost more than the stores.
+inline void fill(uint8_t* dst, uint8_t value, uint32_t n) {
+  if (n >= 32) {
+    std::memset(dst, value, n);
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) dst[i] = value;
+}
+
 // Run-length decoding through the shared buffer, refilled from the file as the format's
 // reader does it. Every byte it hands out is a byte of the file.
 class RunReader {
@@ -60,27 +69,66 @@ class RunReader {
 
   // Hands `count` decoded bytes to `dst` (null: dropped).
   int16_t take(uint8_t* dst, uint32_t count) {
+    return dst != nullptr ? take_into<true>(dst, count) : take_into<false>(dst, count);
+  }
+
+ private:
+  template <bool kStore>
+  int16_t take_into(uint8_t* dst, uint32_t count) {
     while (count != 0) {
-      if (run_left_ == 0) {
-        const int16_t r = next_run();
-        if (r < 0) return r;
-      }
-      const uint32_t n = std::min(run_left_, count);
-      if (dst != nullptr) {
-        if (n == 1) {
-          *dst++ = value_;
-        } else {
+      if (run_left_ != 0) {
+        const uint32_t n = std::min(run_left_, count);
+        if (kStore) {
           std::memset(dst, value_, n);
           dst += n;
         }
+        run_left_ -= n;
+        count -= n;
+        continue;
       }
-      run_left_ -= n;
-      count -= n;
+      // Runs that start before the refill point and lie wholly in the bytes read are decoded
+      // in a tight loop; everything else goes the careful way.
+      const uint32_t refill_at = g_buffer_bytes - kBufferSlack - 1;
+      const uint8_t* p = g_buffer + pos_;
+      const uint8_t* const stop = g_buffer + std::min(refill_at, valid_);
+      const uint8_t* const end = g_buffer + valid_;
+      while (count != 0 && p < stop) {
+        // A stretch of literal bytes, then at most one run.
+        const uint32_t limit = std::min(count, static_cast<uint32_t>(stop - p));
+        uint32_t i = 0;
+        while (i < limit && p[i] < 0xC0) {
+          if (kStore) dst[i] = p[i];
+          ++i;
+        }
+        p += i;
+        if (kStore) dst += i;
+        count -= i;
+        if (i == limit) continue;
+        const uint8_t b = *p;
+        if (p + 1 >= end) break;
+        const uint32_t n = (b & 0x3F) == 0 ? 65536u : (b & 0x3Fu);
+        const uint8_t v = p[1];
+        p += 2;
+        const uint32_t m = std::min(n, count);
+        if (kStore) {
+          fill(dst, v, m);
+          dst += m;
+        }
+        count -= m;
+        if (n > m) {
+          run_left_ = n - m;
+          value_ = v;
+        }
+      }
+      pos_ = static_cast<uint32_t>(p - g_buffer);
+      if (count != 0 && run_left_ == 0) {
+        const int16_t r = next_run();
+        if (r < 0) return r;
+      }
     }
     return gxSUCCESS;
   }
 
- private:
   int16_t next_run() {
     if (pos_ + 1 >= g_buffer_bytes - kBufferSlack) {
       file_pos_ += pos_;

@@ -1,0 +1,246 @@
+// Speed of the kit on the book's pictures: decoding a 640 x 480 16-colour library entry into
+// a virtual picture, against Pillow opening and loading the same PCX file in the same run;
+// and the plain copy of a full-screen virtual picture to the screen.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gxkit/gxkit.h"
+#include "platform/machine.h"
+
+namespace {
+
+// Time is a counter; nothing waits.
+class CountingBackend : public pc::Backend {
+ public:
+  uint64_t cycles = 0;
+  uint64_t now() override { return ++cycles; }
+  void clock_polled() override {}
+  void sleep_until(uint64_t c) override { cycles = c; }
+  void keyboard_polled() override {}
+  void wait_key() override { throw pc::ProgramExit{3}; }
+};
+
+CountingBackend g_backend;
+
+// A picture like the book's boards: flat fields, framed panels, lettering-sized detail.
+uint8_t board_pixel(int x, int y) {
+  if (x < 8 || y < 8 || x >= 632 || y >= 472) return 1;
+  const int px = (x - 8) / 156, py = (y - 8) / 116;
+  const int lx = (x - 8) % 156, ly = (y - 8) % 116;
+  if (lx < 3 || ly < 3) return 15;
+  if (ly > 90 && ly < 104 && lx > 10 && lx < 140) return ((lx / 2 + ly / 3) % 3) ? 14 : 0;
+  if ((lx - 78) * (lx - 78) + (ly - 45) * (ly - 45) < 900) return uint8_t(2 + (px + py) % 12);
+  return uint8_t(8 + (px * 3 + py) % 4);
+}
+
+void put_line(std::vector<uint8_t>& out, const uint8_t* line, int n) {
+  for (int i = 0; i < n;) {
+    int run = 1;
+    while (i + run < n && run < 63 && line[i + run] == line[i]) ++run;
+    if (run > 1 || line[i] >= 0xC0) out.push_back(uint8_t(0xC0 | run));
+    out.push_back(line[i]);
+    i += run;
+  }
+}
+
+// The picture as a library file in the temp folder, and the same PCX on its own beside it.
+struct Files {
+  std::string library;
+  std::string pcx;
+};
+
+const Files& files() {
+  static Files f = [] {
+    gx::PCXHEADER h;
+    h.manuf = 10;
+    h.hard = 5;
+    h.encod = 1;
+    h.bitpx = 1;
+    h.x2 = 639;
+    h.y2 = 479;
+    h.hres = h.shres = 640;
+    h.vres = h.svres = 480;
+    h.nplanes = 4;
+    h.bplin = 80;
+    for (int i = 0; i < 48; ++i) h.clrma[i] = uint8_t(i * 5);
+    std::vector<uint8_t> pcx(128);
+    std::memcpy(pcx.data(), &h, 128);
+    uint8_t line[80];
+    for (int y = 0; y < 480; ++y) {
+      for (int p = 0; p < 4; ++p) {
+        std::memset(line, 0, sizeof line);
+        for (int x = 0; x < 640; ++x) {
+          if ((board_pixel(x, y) >> p) & 1) line[x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+        put_line(pcx, line, 80);
+      }
+    }
+    std::vector<uint8_t> lib(128 + 26, 0);
+    lib[0] = 0x01;
+    lib[1] = 0xCA;
+    lib[94] = 1;
+    std::memcpy(lib.data() + 129, "BOARD1  .PCX", 12);
+    const uint32_t offset = 154, size = uint32_t(pcx.size());
+    std::memcpy(lib.data() + 128 + 14, &offset, 4);
+    std::memcpy(lib.data() + 128 + 18, &size, 4);
+    lib.insert(lib.end(), pcx.begin(), pcx.end());
+    const auto dir = std::filesystem::temp_directory_path();
+    Files out{(dir / "bench_gxkit.gxl").string(), (dir / "bench_gxkit.pcx").string()};
+    for (const auto& [path, bytes] : {std::pair{out.library, lib}, std::pair{out.pcx, pcx}}) {
+      std::FILE* file = std::fopen(path.c_str(), "wb");
+      std::fwrite(bytes.data(), 1, bytes.size(), file);
+      std::fclose(file);
+    }
+    return out;
+  }();
+  return f;
+}
+
+uint8_t g_buffer[24576];
+
+void BM_DecodeEntry640x480x16(benchmark::State& state) {
+  gx::GXLIB lib;
+  if (gx::GXOPENLIB(1, files().library.c_str(), &lib, nullptr, 0) != 0) {
+    state.SkipWithError("library not written");
+    return;
+  }
+  gx::GXSETBUFFER(g_buffer, sizeof g_buffer);
+  gx::GXHEADER vh;
+  gx::GXCREATEVIRTUAL(0, &vh, 7, 640, 480);
+  for (auto _ : state) {
+    if (gx::PCXLIBVIRTUAL(&lib, "board1.pcx", &vh, 0, 0) != 0) state.SkipWithError("decode");
+    benchmark::DoNotOptimize(vh.vptr[1000]);
+  }
+  state.counters["file_bytes"] = double(std::filesystem::file_size(files().pcx));
+  gx::GXDESTROYVIRTUAL(&vh);
+  gx::GXCLOSELIB(&lib);
+}
+BENCHMARK(BM_DecodeEntry640x480x16)->Unit(benchmark::kMillisecond);
+
+// The program's whole picture load: header, new virtual picture, decode, release.
+void BM_LibImage640x480x16(benchmark::State& state) {
+  gx::GXLIB lib;
+  gx::GXOPENLIB(1, files().library.c_str(), &lib, nullptr, 0);
+  gx::GXSETBUFFER(g_buffer, sizeof g_buffer);
+  for (auto _ : state) {
+    gx::GXHEADER vh;
+    if (gx::PCXLIBIMAGE(0, &lib, "board1.pcx", &vh, -1) != 7) state.SkipWithError("load");
+    gx::PCXFREEIMAGE(&vh);
+  }
+  gx::GXCLOSELIB(&lib);
+}
+BENCHMARK(BM_LibImage640x480x16)->Unit(benchmark::kMillisecond);
+
+// Pillow opening and loading the same PCX, timed by its own loop (bench/peers_pcx.py).
+void BM_PillowOpenLoad640x480x16(benchmark::State& state) {
+  const auto script = std::filesystem::path(__FILE__).parent_path() / "peers_pcx.py";
+  const std::string command = "/usr/bin/python3 " + script.string() + " " + files().pcx + " 200";
+  for (auto _ : state) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    double seconds = 0;
+    if (pipe == nullptr || std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0;
+    if (pipe != nullptr) pclose(pipe);
+    if (seconds <= 0) {
+      state.SkipWithError("Pillow not available");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_PillowOpenLoad640x480x16)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The book's own opening picture, when the build has made iter.gxl.
+const std::string& book_pcx() {
+  static std::string path = [] {
+    const std::string lib_path = std::string(TESS_BINARY_DIR) + "/iter.gxl";
+    gx::GXLIB lib;
+    if (gx::GXOPENLIB(1, lib_path.c_str(), &lib, nullptr, 0) != 0) return std::string();
+    gx::GXLIBENTRY e;
+    std::string out;
+    if (gx::GXOPENFILE(&lib, "dots1.pcx", &e) >= 0) {
+      std::vector<uint8_t> bytes(e.size);
+      std::FILE* in = std::fopen(lib_path.c_str(), "rb");
+      if (in != nullptr && std::fseek(in, long(e.offset), SEEK_SET) == 0 &&
+          std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size()) {
+        out = (std::filesystem::temp_directory_path() / "bench_gxkit_dots1.pcx").string();
+        std::FILE* f = std::fopen(out.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+      }
+      if (in != nullptr) std::fclose(in);
+    }
+    gx::GXCLOSELIB(&lib);
+    return out;
+  }();
+  return path;
+}
+
+void BM_DecodeBookOpening(benchmark::State& state) {
+  gx::GXLIB lib;
+  const std::string lib_path = std::string(TESS_BINARY_DIR) + "/iter.gxl";
+  if (book_pcx().empty() || gx::GXOPENLIB(1, lib_path.c_str(), &lib, nullptr, 0) != 0) {
+    state.SkipWithError("iter.gxl not built");
+    return;
+  }
+  gx::GXSETBUFFER(g_buffer, sizeof g_buffer);
+  gx::GXHEADER vh;
+  gx::GXCREATEVIRTUAL(0, &vh, 7, 640, 480);
+  for (auto _ : state) {
+    if (gx::PCXLIBVIRTUAL(&lib, "dots1.pcx", &vh, 0, 0) != 0) state.SkipWithError("decode");
+    benchmark::DoNotOptimize(vh.vptr[1000]);
+  }
+  state.counters["file_bytes"] = double(std::filesystem::file_size(book_pcx()));
+  gx::GXDESTROYVIRTUAL(&vh);
+  gx::GXCLOSELIB(&lib);
+}
+BENCHMARK(BM_DecodeBookOpening)->Unit(benchmark::kMillisecond);
+
+void BM_PillowBookOpening(benchmark::State& state) {
+  if (book_pcx().empty()) {
+    state.SkipWithError("iter.gxl not built");
+    return;
+  }
+  const auto script = std::filesystem::path(__FILE__).parent_path() / "peers_pcx.py";
+  const std::string command = "/usr/bin/python3 " + script.string() + " " + book_pcx() + " 200";
+  for (auto _ : state) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    double seconds = 0;
+    if (pipe == nullptr || std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0;
+    if (pipe != nullptr) pclose(pipe);
+    if (seconds <= 0) {
+      state.SkipWithError("Pillow not available");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_PillowBookOpening)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CopyFullScreen640x480(benchmark::State& state) {
+  pc::machine().attach(&g_backend);
+  pc::machine().set_mode(0x12);
+  gx::GXSETDISPLAY(7);
+  gx::GXHEADER vh;
+  gx::GXCREATEVIRTUAL(0, &vh, 7, 640, 480);
+  for (size_t i = 0; i < size_t{80} * 4 * 480; ++i) vh.vptr[i] = uint8_t(i * 37);
+  const int16_t x = int16_t(state.range(0));
+  for (auto _ : state) {
+    if (gx::GXVIRTUALDISPLAY(&vh, 0, 0, x, 0, 639, 479, 0) != 0) state.SkipWithError("copy");
+    benchmark::DoNotOptimize(pc::machine().video.plane(0)[100]);
+  }
+  gx::GXDESTROYVIRTUAL(&vh);
+}
+// At x = 0 the planes are copied byte for byte; at x = 3 every byte is shifted.
+BENCHMARK(BM_CopyFullScreen640x480)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
