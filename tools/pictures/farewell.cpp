@@ -35,6 +35,14 @@ Canvas face(bool open) {
     thick_line(c, x, cy, x + 1, 222, 1.0, 4);
     thick_line(c, 2 * cx - x, cy, 2 * cx - x - 1, 222, 1.0, 4);
   }
+  // Shade the hair darker towards its outer edge, for some roundness.
+  for (int y = 0; y < kFaceH; ++y)
+    for (int x = 0; x < kFaceW; ++x) {
+      if (c.get(x, y) != 6) continue;
+      double u = (x + 0.5 - cx) / 94, v = (y + 0.5 - (cy - 14)) / 108;
+      double d = y < cy - 14 ? std::sqrt(u * u + v * v) : std::fabs(u);
+      c.put(x, y, dither(6, 4, std::clamp(static_cast<int>((d - 0.8) * 40), 0, 8), x, y));
+    }
   // Neck and shoulders with a collar.
   for (int y = 200; y < 250; ++y)
     for (int x = static_cast<int>(cx - 19); x <= static_cast<int>(cx + 19); ++x)
@@ -104,7 +112,7 @@ Canvas face(bool open) {
     }
   }
   // Nose, cheeks and smile.
-  polyline(c, {{cx + 2, cy + 20}, {cx + 7, cy + 40}, {cx, cy + 43}}, 1.6, 4);
+  polyline(c, {{cx + 3, cy + 22}, {cx + 7, cy + 39}, {cx + 1, cy + 42}}, 2.0, 12);
   for (int s : {-1, 1}) ellipse_fill(c, cx + s * 42, cy + 44, 11, 6, 12);
   arc(c, cx, cy + 42, 28, M_PI * 0.2, M_PI * 0.8, 3.0, 4);
   arc(c, cx, cy + 46, 22, M_PI * 0.32, M_PI * 0.68, 2.0, 12);
