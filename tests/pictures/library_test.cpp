@@ -167,6 +167,22 @@ TEST_F(Library, RacePicturesShareTheBackgroundPalette) {
   }
 }
 
+// The program shows every picture but the race's through the standard palette, so that is
+// the palette they must be drawn in.
+TEST_F(Library, OtherPicturesAreDrawnInTheStandardPalette) {
+  static const uint8_t standard[48] = {0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00,
+                                       0xAA, 0xAA, 0xAA, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA, 0x55,
+                                       0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55, 0x55, 0xFF,
+                                       0x55, 0xFF, 0x55, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0x55, 0xFF,
+                                       0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF};
+  for (const Place& p : kPlaces) {
+    if (p.type == 2) continue;
+    gx::PCXHEADER h;
+    ASSERT_EQ(gx::PCXGETLIBHEADER(&lib_, p.name, &h), 0) << p.name;
+    EXPECT_EQ(0, std::memcmp(h.clrma, standard, 48)) << p.name;
+  }
+}
+
 TEST_F(Library, MenuHighlightFramesEveryTileWithoutCuttingIt) {
   Decoded m = decode("menu2.pcx");
   ASSERT_GT(m.w, 0);
