@@ -1,6 +1,7 @@
 // The built picture library: every entry the program asks for is there, decodes through the
 // kit as Pillow decodes the same bytes, and fits the place where the program shows it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -116,7 +117,8 @@ TEST_F(Library, HoldsTheEighteenEntriesInTheProgramsOrder) {
 }
 
 TEST_F(Library, PillowReadsTheSamePixels) {
-  const auto dir = std::filesystem::temp_directory_path() / "tess_pictures_pillow";
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tess_pictures_pillow." + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   for (const Place& p : kPlaces) {
     SCOPED_TRACE(p.name);
@@ -330,7 +332,8 @@ std::vector<char> read_all(const std::filesystem::path& p) {
 // same bytes as the library the build made.
 TEST(PictureSources, BuildTheSameLibraryEveryTime) {
   const std::string bin = TESS_BINARY_DIR;
-  const auto base = std::filesystem::temp_directory_path() / "tess_pictures_twice";
+  const auto base =
+      std::filesystem::temp_directory_path() / ("tess_pictures_twice." + std::to_string(getpid()));
   std::filesystem::remove_all(base);
   struct Item {
     const char *stem, *entry, *screen;
