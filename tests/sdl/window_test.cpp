@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -362,6 +364,45 @@ TEST_F(WindowTest, ABusyTickPauseSleepsInsteadOfSpinning) {
             0);
   EXPECT_GT(g_seconds, 0.45);  // nine to ten ticks of real time
   EXPECT_LT(g_cpu, 0.5 * g_seconds);
+}
+
+TEST_F(WindowTest, WavRecordsTheSpeakerFromStartToExit) {
+  const fs::path wav = pictures_ / "out.wav";
+  fs::create_directories(pictures_);
+  pc::Options options;
+  options.mute = true;
+  options.wav_path = wav.string();
+  ASSERT_EQ(pc::run_window(options,
+                           []() -> int {
+                             pc::Machine& m = pc::machine();
+                             const unsigned divisor = 1193180 / 440;
+                             dos::outportb(0x43, 0xB6);
+                             dos::outportb(0x42, divisor & 0xFF);
+                             dos::outportb(0x42, divisor >> 8);
+                             dos::outportb(0x61, dos::inportb(0x61) | 3);
+                             m.backend().sleep_until(m.cycles() + pc::kTimerHz / 5);
+                             dos::outportb(0x61, dos::inportb(0x61) & ~3);
+                             m.backend().sleep_until(m.cycles() + pc::kTimerHz / 10);
+                             g_ms_a = m.ms();
+                             return 0;
+                           }),
+            0);
+  std::ifstream in(wav, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 44u);
+  EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
+  EXPECT_EQ(std::string(bytes.data() + 8, 4), "WAVE");
+  // 16-bit mono at 44.1 kHz from time 0 to the exit, the tone in its first 200 ms.
+  const double seconds = static_cast<double>(bytes.size() - 44) / 2 / 44100;
+  EXPECT_NEAR(seconds, g_ms_a / 1000, 0.05);
+  int loud = 0;
+  for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+    int16_t v = 0;
+    std::memcpy(&v, &bytes[i], 2);
+    if (std::abs(v) > 1000) ++loud;
+  }
+  EXPECT_GT(loud, 44100 / 10);  // a good part of the 8,820 samples of the tone
+  EXPECT_LT(loud, 44100 / 4);
 }
 
 TEST_F(WindowTest, AudioFollowsRealTimeAndDrainsAtTheEnd) {
