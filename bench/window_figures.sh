@@ -15,15 +15,15 @@ out="$build/window-figures"
 mkdir -p "$out"
 hz=$(getconf CLK_TCK)
 
-display=:99
-xvfb_pid=""
-if ! xdpyinfo -display "$display" >/dev/null 2>&1; then
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-fi
+# A virtual X server of our own, on the first free display number from 57 up.
+n=57
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+display=:$n
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 export DISPLAY=$display
-cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+cleanup() { kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 
 # utime + stime of a process, in clock ticks.
@@ -79,16 +79,15 @@ if [ -x "$probe" ]; then
   stop "$pid"
 fi
 if [ -x "$prog" ]; then
-  trace="$out/book.trace"
-  (cd "$run_dir" && exec "$prog" --keys "space" --trace "$trace") & pid=$!
-  # The menu is the first 640x350 screen; give its picture a moment to be shown.
-  for _ in $(seq 600); do grep -q "mode 0x10" "$trace" 2>/dev/null && break; sleep 0.05; done
-  sleep 3
+  # The opening picture takes the scripted space, the title closes by itself, and the menu
+  # (640x350) waits for a key from about 6 s on.
+  (cd "$run_dir" && exec "$prog" --mute --keys "space") & pid=$!
+  sleep 9
   echo "cpu_cores_key_wait book_menu $(cpu_share "$pid" 10)"
   import -window root "$out/menu.png" || true
   echo "peak_memory_kib book_to_menu $(peak_kib "$pid")"
   stop "$pid"
-  # Sound on (the dummy-free default device, if the host has one) through the opening tune.
+  # Sound on (the host's default device, when it has one) while the opening tune plays.
   (cd "$run_dir" && exec "$prog") & pid=$!
   sleep 2
   echo "cpu_cores_opening_tune_key_wait book $(cpu_share "$pid" 5)"

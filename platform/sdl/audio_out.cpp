@@ -51,6 +51,7 @@ AudioOut::~AudioOut() {
 bool AudioOut::open(double volume, std::string* error) {
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = SDL_GetError();
+    refuse();
     return false;
   }
   SDL_AudioSpec want{};
@@ -65,6 +66,7 @@ bool AudioOut::open(double volume, std::string* error) {
       SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device == 0) {
     *error = SDL_GetError();
+    refuse();
     return false;
   }
   {
@@ -78,8 +80,15 @@ bool AudioOut::open(double volume, std::string* error) {
   return true;
 }
 
+void AudioOut::refuse() {
+  std::lock_guard<std::mutex> guard(lock_);
+  refused_ = true;
+  queue_.clear();
+}
+
 void AudioOut::push(const SpeakerChange& change) {
   std::lock_guard<std::mutex> guard(lock_);
+  if (refused_) return;
   SpeakerChange c = change;
   // A tick handler's change is stamped with its tick, which can be a little earlier than a
   // change the program made just before the tick was delivered; the synth needs them in order.

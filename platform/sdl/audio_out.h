@@ -51,7 +51,8 @@ class AudioOut {
   bool is_open() const { return device_ != 0; }
   int rate() const { return rate_; }
 
-  // Program thread: the speaker changed.
+  // Program thread: the speaker changed. Kept until the device plays it, from before the
+  // device is open on; dropped once the device could not be opened.
   void push(const SpeakerChange& change);
   // Silences the speaker at `end_cycles`, lets what is still due be heard (the ramp out
   // included, so stopping never clicks), then closes the device.
@@ -60,6 +61,7 @@ class AudioOut {
   uint64_t position_cycles();
 
  private:
+  void refuse();
   static void SDLCALL fill_callback(void* self, Uint8* stream, int len);
   void fill(int16_t* out, int count);
 
@@ -68,6 +70,7 @@ class AudioOut {
   int rate_ = kDeviceRate;
   std::mutex lock_;  // guards everything below (the audio thread holds it while it fills)
   std::vector<SpeakerChange> queue_;
+  bool refused_ = false;  // the device could not be opened
   std::unique_ptr<SpeakerSynth> synth_;
   std::unique_ptr<StreamAlign> align_;
   int64_t base_ = 0;          // emulated sample = synth sample + base_

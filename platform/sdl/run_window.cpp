@@ -160,18 +160,17 @@ int run_window(const Options& options, ProgramMain program) {
     const uint32_t activity_event = events;
     const uint32_t done_event = events + 1;
 
-    display.update(machine().video, true);
+    // The machine starts afresh (in text mode, as at power-on) before its first frame.
+    Machine& m = machine();
+    m.attach(nullptr);
+    m.reset();
+    m.set_start_of_day(local_seconds_of_day());
+    display.update(m.video, true);
     if (timing) log_timing("first frame");
 
     const sdl::RealClock clock;
     sdl::WindowBackend backend(clock, std::move(script));
     sdl::AudioOut audio(clock);
-    if (!options.mute) {
-      const double volume = std::clamp(options.volume_percent, 0, 100) / 100.0;
-      if (!audio.open(volume, &error)) {
-        std::fprintf(stderr, "tessellon: no sound: %s\n", error.c_str());
-      }
-    }
     WavWriter wav;
     if (!options.wav_path.empty() && !wav.open(options.wav_path, &error)) {
       std::fprintf(stderr, "tessellon: %s\n", error.c_str());
@@ -183,14 +182,11 @@ int run_window(const Options& options, ProgramMain program) {
         std::fprintf(stderr, "tessellon: cannot write %s\n", options.trace_path.c_str());
       }
     }
-    backend.set_speaker_outputs(audio.is_open() ? &audio : nullptr, wav.is_open() ? &wav : nullptr);
+    backend.set_speaker_outputs(options.mute ? nullptr : &audio, wav.is_open() ? &wav : nullptr);
     backend.set_activity_signal(&push_activity,
                                 reinterpret_cast<void*>(static_cast<uintptr_t>(activity_event)));
 
-    Machine& m = machine();
     m.attach(&backend);
-    m.reset();
-    m.set_start_of_day(local_seconds_of_day());
     if (trace != nullptr) m.set_trace(trace);
 
     SignalScope signals;
@@ -199,6 +195,14 @@ int run_window(const Options& options, ProgramMain program) {
     run.clock = &clock;
     run.done_event = done_event;
     std::thread program_thread(run_program, &run);
+    // The device opens while the program starts; what it played meanwhile is in the past by
+    // then and the synth starts in step with real time.
+    if (!options.mute) {
+      const double volume = std::clamp(options.volume_percent, 0, 100) / 100.0;
+      if (!audio.open(volume, &error)) {
+        std::fprintf(stderr, "tessellon: no sound: %s\n", error.c_str());
+      }
+    }
 
     const uint32_t period_ms = static_cast<uint32_t>(std::max(1, 1000 / display.refresh_hz()));
     uint32_t last_check = SDL_GetTicks() - period_ms;
