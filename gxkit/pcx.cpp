@@ -92,10 +92,34 @@ class RunReader {
       const uint8_t* p = g_buffer + pos_;
       const uint8_t* const stop = g_buffer + std::min(refill_at, valid_);
       const uint8_t* const end = g_buffer + valid_;
+      // Literal bytes and short runs alternate in drawn pictures, so while 16 bytes are
+      // still wanted each token is written as one 16-byte store, without a branch on its kind.
+      while (count >= 16 && p + 1 < stop) {
+        const uint8_t b = p[0];
+        const bool run = b >= 0xC0;
+        const uint32_t n = run ? (b & 0x3Fu) : 1u;
+        if (n == 0 || n > count) break;  // a 65536 run, or one that goes on past these bytes
+        const uint8_t v = run ? p[1] : b;
+        p += run ? 2 : 1;
+        if (kStore) {
+          std::memset(dst, v, 16);
+          if (n > 16) std::memset(dst + 16, v, n - 16);
+          dst += n;
+        }
+        count -= n;
+      }
       while (count != 0 && p < stop) {
         // A stretch of literal bytes, then at most one run.
         const uint32_t limit = std::min(count, static_cast<uint32_t>(stop - p));
         uint32_t i = 0;
+        // Eight bytes at a time while none of them has both top bits set (a run byte).
+        while (i + 8 <= limit) {
+          uint64_t word;
+          std::memcpy(&word, p + i, 8);
+          if (((word & (word << 1)) & 0x8080808080808080ull) != 0) break;
+          if (kStore) std::memcpy(dst + i, &word, 8);
+          i += 8;
+        }
         while (i < limit && p[i] < 0xC0) {
           if (kStore) dst[i] = p[i];
           ++i;

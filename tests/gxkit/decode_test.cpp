@@ -272,3 +272,92 @@ TEST(VirtualPictures, BlockCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+// The decoding rules written out the plain way, byte by byte, on a copy of the pixel memory.
+void reference_decode(const gxtest::Pcx& pcx, const gx::GXHEADER& vh, std::vector<uint8_t>& mem,
+                      int x, int y) {
+  const gx::PCXHEADER& h = pcx.header;
+  uint32_t w = h.x2 - h.x1 + 1u, rows = h.y2 - h.y1 + 1u;
+  if (x + w - 1 > vh.x2) w = vh.x2 - x + 1u;
+  if (y + rows - 1 > vh.y2) rows = vh.y2 - y + 1u;
+  const uint32_t m = (w + 7) / 8, k = w % 8;
+  size_t pos = 0;
+  uint32_t left = 0;
+  uint8_t value = 0;
+  auto next = [&]() {
+    if (left == 0) {
+      const uint8_t b = pcx.data.at(pos++);
+      if (b >= 0xC0) {
+        left = (b & 0x3F) ? (b & 0x3F) : 65536;
+        value = pcx.data.at(pos++);
+      } else {
+        left = 1;
+        value = b;
+      }
+    }
+    --left;
+    return value;
+  };
+  for (uint32_t r = 0; r < rows; ++r) {
+    for (int p = 0; p < vh.nplanes; ++p) {
+      uint8_t* line = mem.data() + ((y + r) * vh.nplanes + p) * vh.bplin + x / 8;
+      for (uint32_t i = 0; i < (p < h.nplanes ? h.bplin : m); ++i) {
+        const uint8_t v = p < h.nplanes ? next() : 0;
+        if (i + 1 < m || (i + 1 == m && k == 0)) line[i] = v;
+        if (i + 1 == m && k != 0) {
+          const uint8_t keep = uint8_t(0xFF >> k);
+          line[i] = uint8_t((v & ~keep) | (line[i] & keep));
+        }
+      }
+    }
+  }
+}
+
+TEST(Decode, MatchesThePlainRulesOnRandomStreams) {
+  uint32_t seed = 12345;
+  auto random = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 60; ++round) {
+    const int w = 1 + int(random(300)), h = 1 + int(random(40));
+    const int planes = 1 + int(random(4));
+    const int bplin = (w + 7) / 8 + int(random(4));
+    auto pcx = gxtest::make_pcx(w, h, gxtest::test_pattern, planes, 1, bplin);
+    // Random bytes: literals, runs of every length, runs over lines and rows, the 0xC0 run;
+    // most streams are several buffers long.
+    pcx.data.clear();
+    const size_t need = size_t(h) * planes * bplin;
+    while (pcx.data.size() < need * 2 + 16) {
+      const uint32_t kind = random(10);
+      if (kind < 4) {
+        pcx.data.push_back(uint8_t(random(0xC0)));
+      } else if (kind < 9) {
+        pcx.data.push_back(uint8_t(0xC1 + random(kind < 8 ? 8 : 63)));
+        pcx.data.push_back(uint8_t(random(256)));
+      } else if (random(4) == 0) {
+        pcx.data.push_back(0xC0);
+        pcx.data.push_back(uint8_t(random(256)));
+      }
+    }
+    MemoryLibrary file("rand.gxl", gxtest::library({{"p.pcx", pcx.bytes()}}));
+    Open open(file);
+    static uint8_t buffer[2048];
+    gx::GXSETBUFFER(buffer, sizeof buffer);
+    const int vw = 1 + int(random(320)), vhgt = 1 + int(random(48));
+    Virtual v(7, vw, vhgt);
+    for (size_t i = 0; i < size_t{v.vh.bplin} * 4 * vhgt; ++i) v.vh.vptr[i] = uint8_t(random(256));
+    const int x = int(random(uint32_t(vw))), y = int(random(uint32_t(vhgt)));
+    std::vector<uint8_t> expected(v.vh.vptr, v.vh.vptr + size_t{v.vh.bplin} * 4 * vhgt);
+    reference_decode(pcx, v.vh, expected, x, y);
+    ASSERT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "p.pcx", &v.vh, int16_t(x), int16_t(y)), 0) << round;
+    EXPECT_EQ(0, std::memcmp(expected.data(), v.vh.vptr, expected.size()))
+        << "round " << round << ": " << w << "x" << h << " planes " << planes << " bplin " << bplin
+        << " into " << vw << "x" << vhgt << " at " << x << "," << y;
+    gx::GXSETBUFFER(nullptr, 0);
+  }
+}
+
+}  // namespace
