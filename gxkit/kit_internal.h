@@ -2,12 +2,16 @@
 // memory the kit really made, and the library's entry reader.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "gxkit/gxkit.h"
 
 namespace gx::detail {
+
+static_assert(std::endian::native == std::endian::little,
+              "word copies assume a little-endian host");
 
 // `count` bits (at most 8) starting at bit `bit` of `src`, most significant bit first,
 // left-aligned; never touches a byte the span does not reach.
@@ -48,7 +52,16 @@ inline void copy_bits(const uint8_t* src, uint32_t src_bit, uint8_t* dst, uint32
     uint8_t* __restrict dp = d;
     const uint32_t r = src_bit & 7;
     const uint32_t whole = count >> 3;
-    for (uint32_t i = 0; i + 1 < whole; ++i) {
+    uint32_t i = 0;
+    // Eight target bytes at a time from nine source bytes, as one big-endian word.
+    for (; i + 8 < whole; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, sp + i, 8);
+      word = __builtin_bswap64(word);
+      const uint64_t out = __builtin_bswap64((word << r) | (sp[i + 8] >> (8 - r)));
+      std::memcpy(dp + i, &out, 8);
+    }
+    for (; i + 1 < whole; ++i) {
       dp[i] = static_cast<uint8_t>((sp[i] << r) | (sp[i + 1] >> (8 - r)));
     }
     d[whole - 1] = get_bits(src, src_bit + (whole - 1) * 8, 8);

@@ -65,6 +65,25 @@ TEST_F(KitScreen, PlainCopyIsClippedToThePictureAndTheScreen) {
   EXPECT_EQ(screen(0, 80, 0, 1), 0);
 }
 
+TEST_F(KitScreen, WideCopiesAtEveryBitOffset) {
+  ASSERT_EQ(gx::GXSETDISPLAY(7), 0);
+  ASSERT_EQ(gx::GXSETMODE(1), 0);
+  Picture pic(7, 640, 3, diagonal);
+  for (int shift = 0; shift < 8; ++shift) {
+    for (int from = 0; from < 3; ++from) {
+      const int y = shift * 3 + from;
+      ASSERT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, int16_t(from * 3), int16_t(from), int16_t(shift),
+                                     int16_t(y), 639, int16_t(y), 0),
+                0);
+      for (int x = 0; x < 640; ++x) {
+        const int source = x - shift + from * 3;
+        const uint8_t want = x < shift || source >= 640 ? 0 : diagonal(source, from);
+        ASSERT_EQ(screen(0, 80, x, y), want) << "shift " << shift << " from " << from << " x " << x;
+      }
+    }
+  }
+}
+
 TEST_F(KitScreen, CopyCodes) {
   Picture pic(7, 8, 8, diagonal);
   gx::GXHEADER mono;
