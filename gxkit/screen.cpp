@@ -41,9 +41,10 @@ uint8_t* screen_line(int plane, const DisplayType& t, int16_t page, uint32_t y) 
   return pc::machine().video.plane(plane) + offset;
 }
 
-void drew(uint32_t pixels) {
+// A copy to the screen is one piece of drawing, however large.
+void drew() {
   pc::Machine& m = pc::machine();
-  if (m.has_backend()) m.backend().drew(pixels);
+  if (m.has_backend()) m.backend().drew(1);
 }
 
 }  // namespace
@@ -128,7 +129,7 @@ int16_t GXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16
       }
     }
   }
-  drew(w * h);
+  drew();
   return gxSUCCESS;
 }
 
@@ -168,7 +169,7 @@ int16_t GXDISPLAYDISPLAY(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t
       }
     }
   }
-  drew(w * h);
+  drew();
   return gxSUCCESS;
 }
 
