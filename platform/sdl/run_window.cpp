@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -142,7 +143,18 @@ int run_window(const Options& options, ProgramMain program) {
   SDL_SetHint(SDL_HINT_APP_NAME, "Tessellon");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tessellon");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "tessellon: cannot start the window: %s\n", SDL_GetError());
+    std::fprintf(stderr, "tessellon: cannot start the window: %s; try --headless\n",
+                 SDL_GetError());
+    return 1;
+  }
+  // With no display SDL falls back to a window nobody can see; that is only wanted when
+  // asked for by name (the tests' dummy driver).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (asked == nullptr || *asked == '\0') &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    std::fprintf(stderr, "tessellon: no display to open the window on; try --headless\n");
+    SDL_Quit();
     return 1;
   }
   if (timing) log_timing("video started");
