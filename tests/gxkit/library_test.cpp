@@ -140,6 +140,36 @@ TEST(Library, ReadsFromDiskAndClosesOnce) {
   std::filesystem::remove(path);
 }
 
+TEST(Library, PlainFilesAndLibrariesBehindAnExecutable) {
+  // Kind 0: names are files of their own.
+  MemoryLibrary plain("plain.pcx", tiny_pcx(9));
+  gx::GXLIB lib;
+  ASSERT_EQ(gx::GXOPENLIB(0, "", &lib, nullptr, 0), 0);
+  EXPECT_EQ(found_marker(&lib, "plain.pcx"), 9);
+  EXPECT_EQ(found_marker(&lib, "absent.pcx"), gx::gxERR_OPEN);
+  EXPECT_EQ(gx::GXCLOSELIB(&lib), 0);
+
+  // Kind 2: the library follows a 1000-byte program image (2 pages, 488 bytes in the last);
+  // its directory's offsets count from the library's start.
+  std::vector<uint8_t> exe(1000, 0x90);
+  exe[0] = 'M';
+  exe[1] = 'Z';
+  exe[2] = 488 & 0xFF;
+  exe[3] = 488 >> 8;
+  exe[4] = 2;
+  exe[5] = 0;
+  const std::vector<uint8_t> lib_bytes = gxtest::library({{"a.pcx", tiny_pcx(4)}});
+  exe.insert(exe.end(), lib_bytes.begin(), lib_bytes.end());
+  MemoryLibrary behind("program.exe", exe);
+  ASSERT_EQ(gx::GXOPENLIB(2, behind.name(), &lib, nullptr, 0), 0);
+  EXPECT_EQ(lib.lpos, 1000);
+  gx::GXLIBENTRY entry;
+  ASSERT_GE(gx::GXOPENFILE(&lib, "a.pcx", &entry), 0);
+  EXPECT_EQ(uint32_t{entry.offset}, 1000u + 154u);
+  EXPECT_EQ(found_marker(&lib, "a.pcx"), 4);
+  gx::GXCLOSELIB(&lib);
+}
+
 TEST(Library, SharedBufferSizes) {
   static uint8_t buffer[4000];
   EXPECT_EQ(gx::GXSETBUFFER(buffer, 2047), gx::gxERR_BUFSIZE);
