@@ -194,7 +194,7 @@ class KitClock : public ::testing::Test {
 };
 
 TEST_F(KitClock, MillisecondsFollowTheTickCount) {
-  // 12:00:00 is tick 786,520 and 19,520 cycles into the next; the cycles refine the count.
+  // 12:00:00 is tick 786,520; the cycles since the last tick refine the count.
   const int32_t start = gx::GXGETTIME();
   EXPECT_EQ(start, int32_t(786520 * 54.9));
   backend.cycles = 65536 / 2;
