@@ -188,8 +188,11 @@ bool Display::update(const VideoCard& card, bool force) {
     have_frame_ = upload(width, height);
   }
   if (!changed && !force) return false;
+  const uint64_t start = SDL_GetPerformanceCounter();
   draw();
   SDL_RenderPresent(renderer_);
+  render_ms_ = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+               static_cast<double>(SDL_GetPerformanceFrequency());
   ++presents_;
   return true;
 }
@@ -200,10 +203,20 @@ void Display::draw() {
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (!have_frame_ || source_ == nullptr) return;
+  if (!have_frame_ || source_ == nullptr) {
+    SDL_RenderClear(renderer_);
+    return;
+  }
   const Rect fit = fit_4x3(out_w, out_h);
   const SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
+  // Only the borders are cleared; the picture covers the rest, and clearing all of a large
+  // window every frame costs a software renderer as much as the picture.
+  const SDL_Rect bars[2] = {
+      fit.w < out_w ? SDL_Rect{0, 0, fit.x, out_h} : SDL_Rect{0, 0, out_w, fit.y},
+      fit.w < out_w ? SDL_Rect{fit.x + fit.w, 0, out_w - fit.x - fit.w, out_h}
+                    : SDL_Rect{0, fit.y + fit.h, out_w, out_h - fit.y - fit.h},
+  };
+  SDL_RenderFillRects(renderer_, bars, 2);
   if (uniform_) {
     // A cleared screen (every mode set gives one) needs no scaling, only a fill.
     SDL_SetRenderDrawColor(renderer_, (uniform_argb_ >> 16) & 255, (uniform_argb_ >> 8) & 255,

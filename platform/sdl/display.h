@@ -70,6 +70,8 @@ class Display {
   int refresh_hz() const;
   uint32_t window_id() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
   uint64_t presents() const { return presents_; }
+  // How long the last frame took to draw and present.
+  double render_ms() const { return render_ms_; }
   // The BIOS mode of the frame last taken from the card.
   uint8_t shown_mode() const { return shown_mode_; }
 
@@ -90,6 +92,7 @@ class Display {
   bool uniform_ = false;  // the whole frame is uniform_argb_
   uint32_t uniform_argb_ = 0;
   uint64_t presents_ = 0;
+  double render_ms_ = 0;
   uint8_t shown_mode_ = 0;
   CardWatch watch_;
   std::vector<uint32_t> argb_;

@@ -221,7 +221,12 @@ int run_window(const Options& options, ProgramMain program) {
     // While the program runs without changing the screen (a busy pause), the card is looked
     // at less often; input or a change brings back every frame.
     int unchanged = 0;
-    auto check_period = [&] { return unchanged >= 3 ? 3 * period_ms : period_ms; };
+    // Frames that are slow to draw (a software renderer scaling a large window) are drawn
+    // less often, so that showing the picture never takes more than a quarter of a core.
+    auto check_period = [&] {
+      const uint32_t frame = std::max(period_ms, static_cast<uint32_t>(4.0 * display.render_ms()));
+      return unchanged >= 3 ? 3 * frame : frame;
+    };
     bool force = false;
     bool quitting = false;
     bool logged_picture = !timing;
