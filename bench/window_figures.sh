@@ -15,15 +15,23 @@ out="$build/window-figures"
 mkdir -p "$out"
 hz=$(getconf CLK_TCK)
 
-# A virtual X server of our own, on the first free display number from 57 up.
-n=57
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-display=:$n
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+# A virtual X server of our own, on the first free display number from 57 up, unless
+# WINDOW_FIGURES_DISPLAY names one that runs already.
+xvfb_pid=""
+if [ -n "${WINDOW_FIGURES_DISPLAY:-}" ]; then
+  display=$WINDOW_FIGURES_DISPLAY
+else
+  n=57
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  display=:$n
+  # -noreset: a desktop's X server does not regenerate itself each time its last client
+  # leaves; Xvfb by default does, and the next client then waits 30-60 ms for it.
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+fi
 export DISPLAY=$display
-cleanup() { kill "$xvfb_pid" 2>/dev/null || true; }
+cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
 trap cleanup EXIT
 
 # utime + stime of a process, in clock ticks.
@@ -50,7 +58,8 @@ echo "# window figures, $(date -u +%Y-%m-%dT%H:%MZ), Xvfb 1920x1080x24, $(nproc)
 for bin in "$prog" "$probe"; do
   [ -x "$bin" ] || continue
   times=()
-  for i in 1 2 3 4 5 6 7; do
+  stages=()
+  for i in 0 1 2 3 4 5 6 7 8 9; do  # run 0 warms the caches and is not counted
     log="$out/timing-$i.log"
     (cd "$run_dir" && t0=$(date +%s.%N) && echo "$t0" > "$log.t0" &&
       TESSELLON_TIMING=1 exec "$bin" --mute 2> "$log") &
@@ -60,9 +69,13 @@ for bin in "$prog" "$probe"; do
     stop "$pid"
     t0=$(cat "$log.t0")
     t1=$(awk '/first frame/ {print $NF}' "$log")
+    # Where the time went in this run: ms after load of the stages the program logs.
+    stages+=("$(awk '/timing:/ {printf "%s=%s ", $3, $5}' "$log")")
+    [ "$i" = 0 ] && continue
     times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
   done
   echo "start_to_first_frame_ms $(basename "$bin") median $(printf '%s\n' "${times[@]}" | median) all ${times[*]}"
+  echo "  stages of the last run (ms after load): ${stages[-1]}"
 done
 
 # 2. CPU while the program waits for a key. The probe blocks on a key read at once; the
