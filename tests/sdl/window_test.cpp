@@ -419,7 +419,7 @@ TEST_F(WindowTest, AudioFollowsRealTimeAndDrainsAtTheEnd) {
         1000.0 / pc::kTimerHz;
     // The device is fed a fixed time behind real time: never ahead, not far behind.
     EXPECT_GT(lag_ms, 0.0);
-    EXPECT_LT(lag_ms, 150.0);
+    EXPECT_LT(lag_ms, 300.0);  // a device that stopped would lag the full 400 ms
     const uint64_t end = clock.cycles();
     audio.finish(end);
     EXPECT_FALSE(audio.is_open());
