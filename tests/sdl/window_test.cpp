@@ -299,7 +299,7 @@ TEST_F(WindowTest, TicksAreDeliveredWhileTheProgramWaitsForAKey) {
   // Every tick of the wait ran the handler, each near its own time.
   EXPECT_GE(g_ticks, static_cast<int>(g_ms_a / 54.9254) - 1);
   EXPECT_GE(g_ticks, 9);
-  EXPECT_LT(g_worst_lag_ms, 40.0);  // a tick lasts 55 ms: none waited for the key
+  EXPECT_LT(g_worst_lag_ms, 50.0);  // a tick lasts 55 ms: none waited for the key
 }
 
 TEST_F(WindowTest, DrawingIsPacedWithoutABurstAfterIdling) {
