@@ -11,23 +11,14 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "tests/support/fake_backend.h"
 
 namespace {
 
-// Time is a counter; drawn work is thrown away.
-class CountingBackend : public pc::Backend {
- public:
-  uint64_t cycles = 0;
-  uint64_t now() override { return ++cycles; }
-  void clock_polled() override {}
-  void sleep_until(uint64_t c) override { cycles = c; }
-  void keyboard_polled() override {}
-  void wait_key() override { throw pc::ProgramExit{3}; }
-};
-
-CountingBackend g_backend;
+pc::testing::FakeBackend g_backend;
 
 void open(int16_t driver, int16_t mode) {
+  g_backend.cycles_per_read = 1;  // time is a counter
   pc::machine().attach(&g_backend);
   dos::initgraph(&driver, &mode, "");
 }

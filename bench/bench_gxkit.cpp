@@ -13,21 +13,11 @@
 
 #include "gxkit/gxkit.h"
 #include "platform/machine.h"
+#include "tests/support/fake_backend.h"
 
 namespace {
 
-// Time is a counter; nothing waits.
-class CountingBackend : public pc::Backend {
- public:
-  uint64_t cycles = 0;
-  uint64_t now() override { return ++cycles; }
-  void clock_polled() override {}
-  void sleep_until(uint64_t c) override { cycles = c; }
-  void keyboard_polled() override {}
-  void wait_key() override { throw pc::ProgramExit{3}; }
-};
-
-CountingBackend g_backend;
+pc::testing::FakeBackend g_backend;
 
 // A picture like the book's boards: flat fields, framed panels, lettering-sized detail.
 uint8_t board_pixel(int x, int y) {
@@ -227,6 +217,7 @@ void BM_PillowBookOpening(benchmark::State& state) {
 BENCHMARK(BM_PillowBookOpening)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_CopyFullScreen640x480(benchmark::State& state) {
+  g_backend.cycles_per_read = 1;  // time is a counter
   pc::machine().attach(&g_backend);
   pc::machine().set_mode(0x12);
   gx::GXSETDISPLAY(7);

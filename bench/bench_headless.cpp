@@ -18,35 +18,38 @@ void count_tick() {
   ++g_ticks_seen;
 }
 
+// Runs `body` on a fresh headless machine with a timer hook, and detaches it again; the
+// back end's set-up is part of what is measured.
+template <class Body>
+void on_headless_machine(Body body) {
+  pc::Machine& m = pc::machine();
+  pc::HeadlessBackend backend(m, {});
+  m.attach(&backend);
+  m.reset();
+  m.set_vector(0x1C, count_tick);
+  body(backend);
+  m.reset();
+  m.attach(nullptr);
+}
+
 // Ten emulated seconds of a tick pause that polls the BIOS count, with a timer hook.
 void BM_PolledPauseTenSeconds(benchmark::State& state) {
-  pc::Machine& m = pc::machine();
   for (auto _ : state) {
-    pc::HeadlessBackend backend(m, {});
-    m.attach(&backend);
-    m.reset();
-    m.set_vector(0x1C, count_tick);
-    const int32_t start = dos::biostime(0, 0);
-    while (dos::biostime(0, 0) - start < 182) {
-    }
-    benchmark::DoNotOptimize(g_ticks_seen);
-    m.reset();
-    m.attach(nullptr);
+    on_headless_machine([](pc::HeadlessBackend&) {
+      const int32_t start = dos::biostime(0, 0);
+      while (dos::biostime(0, 0) - start < 182) {
+      }
+      benchmark::DoNotOptimize(g_ticks_seen);
+    });
   }
 }
 BENCHMARK(BM_PolledPauseTenSeconds)->Unit(benchmark::kMicrosecond);
 
 // Ten emulated seconds slept in one call, as the kit's millisecond pauses do.
 void BM_SleepTenSeconds(benchmark::State& state) {
-  pc::Machine& m = pc::machine();
   for (auto _ : state) {
-    pc::HeadlessBackend backend(m, {});
-    m.attach(&backend);
-    m.reset();
-    m.set_vector(0x1C, count_tick);
-    backend.sleep_until(10 * pc::kTimerHz);
-    m.reset();
-    m.attach(nullptr);
+    on_headless_machine(
+        [](pc::HeadlessBackend& backend) { backend.sleep_until(10 * pc::kTimerHz); });
   }
 }
 BENCHMARK(BM_SleepTenSeconds)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 
 #include "platform/machine.h"
 #include "platform/video_card.h"
+#include "tests/support/fake_backend.h"
 
 namespace {
 
@@ -53,17 +54,9 @@ BENCHMARK(BM_ScanoutIndices)->Unit(benchmark::kMicrosecond);
 
 // Not scan-out, but paid as often: the machine's service at every platform call, in the
 // common case of nothing posted and no tick due.
-class StillClock : public pc::Backend {
- public:
-  uint64_t now() override { return 1000; }
-  void clock_polled() override {}
-  void sleep_until(uint64_t) override {}
-  void keyboard_polled() override {}
-  void wait_key() override {}
-};
-
 void BM_ServiceNothingDue(benchmark::State& state) {
-  static StillClock clock;
+  static pc::testing::FakeBackend clock;
+  clock.cycles = 1000;
   pc::machine().attach(&clock);
   pc::machine().reset();
   for (auto _ : state) pc::machine().service();

@@ -6,29 +6,15 @@
 #include "demos/blocks.h"
 #include "platform/machine.h"
 #include "shell/program.h"
+#include "tests/support/fake_backend.h"
 
 namespace {
 
-// A clock that stands still unless a test moves it, so a test sets the count of the day
-// itself; a pause moves it one tick per clock read.
-class StillClock : public pc::Backend {
- public:
-  uint64_t cycles = 0;
-  bool advance_on_poll = false;
-  int polls = 0;
-  uint64_t now() override { return cycles; }
-  void clock_polled() override {
-    ++polls;
-    if (advance_on_poll) cycles += pc::kCyclesPerTick;
-  }
-  void sleep_until(uint64_t c) override { cycles = c > cycles ? c : cycles; }
-  void keyboard_polled() override {}
-  void wait_key() override { throw pc::ProgramExit{3}; }
-};
-
 class Ticks : public ::testing::Test {
  protected:
-  StillClock clock;
+  // The clock stands still unless a test moves it, so a test sets the count of the day
+  // itself.
+  pc::testing::FakeBackend clock;
   void SetUp() override { pc::machine().attach(&clock); }
   void TearDown() override { pc::machine().attach(nullptr); }
 };
@@ -62,7 +48,7 @@ TEST_F(Ticks, DelayCountsAcrossMidnight) {
 }
 
 TEST_F(Ticks, BusyWaitSpinsUntilTheIntervalHasPassed) {
-  clock.advance_on_poll = true;
+  clock.cycles_per_poll = pc::kCyclesPerTick;  // a pause moves one tick a read
   for (const Pair& p : kPairs) {
     dos::biostime(1, 1573035);
     int32_t start = p.ticks();
@@ -70,9 +56,9 @@ TEST_F(Ticks, BusyWaitSpinsUntilTheIntervalHasPassed) {
     // The pause ends on the first read that sees 12 ticks past the start, across midnight.
     EXPECT_EQ(pc::machine().ticks_of_day(), (start + 12) % pc::kTicksPerDay) << p.name;
     EXPECT_GT(start + 12, pc::kTicksPerDay) << "the pause should cross midnight";
-    int polls = clock.polls;
+    int polls = clock.clock_polls;
     EXPECT_EQ(p.wait(p.ticks(), 0), 1);
-    EXPECT_EQ(clock.polls - polls, 2) << p.name << ": interval 0 returns on the first read";
+    EXPECT_EQ(clock.clock_polls - polls, 2) << p.name << ": interval 0 returns on the first read";
   }
 }
 

@@ -1,33 +1,17 @@
-// A machine with a trivial back end for the graphics library's tests, and readers of the
+// A machine with the fake back end for the graphics library's tests, and readers of the
 // card that do not go through the library.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "tests/support/machine_fixture.h"
 
 namespace gfxtest {
-
-// Time moves one cycle a reading; drawn work is added up.
-class TinyBackend : public pc::Backend {
- public:
-  uint64_t cycles = 0;
-  uint64_t drawn = 0;
-  uint64_t now() override { return ++cycles; }
-  void clock_polled() override {}
-  void sleep_until(uint64_t c) override {
-    if (c > cycles) cycles = c;
-  }
-  void keyboard_polled() override {}
-  void wait_key() override { throw pc::ProgramExit{3}; }
-  void drew(uint32_t units) override { drawn += units; }
-};
 
 // A pixel as the library lays it out (80 bytes a line from offset 0), read and written
 // straight on the card.
@@ -38,22 +22,14 @@ inline void put(int x, int y, uint8_t c) {
   pc::machine().video.put_pixel(0, 80, x, y, c);
 }
 
-class GraphicsTest : public ::testing::Test {
+// Time moves one cycle a reading; drawn work is added up.
+class GraphicsTest : public pc::testing::MachineTest {
  protected:
-  TinyBackend backend;
-  std::FILE* trace_file = nullptr;
+  GraphicsTest() { backend.cycles_per_read = 1; }
 
-  void SetUp() override {
-    pc::machine().attach(&backend);
-    pc::machine().reset();
-    trace_file = std::tmpfile();
-    pc::machine().set_trace(trace_file);
-  }
   void TearDown() override {
     dos::closegraph();
-    pc::machine().set_trace(nullptr);
-    pc::machine().attach(nullptr);
-    if (trace_file != nullptr) std::fclose(trace_file);
+    MachineTest::TearDown();
   }
 
   void open(int16_t driver, int16_t mode) { dos::initgraph(&driver, &mode, ""); }
@@ -67,16 +43,6 @@ class GraphicsTest : public ::testing::Test {
                 pc::machine().video.plane(k) + pc::VideoCard::kPlaneBytes,
                 v.begin() + static_cast<long>(k) * pc::VideoCard::kPlaneBytes);
     return v;
-  }
-
-  std::string trace_text() {
-    std::fflush(trace_file);
-    std::rewind(trace_file);
-    std::string text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, trace_file)) > 0) text.append(buffer, n);
-    return text;
   }
 };
 

@@ -6,7 +6,7 @@
 
 #include "gxkit/gxkit.h"
 #include "platform/machine.h"
-#include "tests/platform/fake_backend.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "tests/platform/fake_backend.h"
+#include "tests/support/machine_fixture.h"
 
 namespace pc {
 namespace {

@@ -1,0 +1,46 @@
+// A back end for tests and benchmarks: a clock that moves only as it is told, keys handed in
+// when the program blocks, and a record of what the machine reported.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace pc::testing {
+
+class FakeBackend : public Backend {
+ public:
+  uint64_t cycles = 0;
+  // How far the clock moves at each reading and at each poll; both 0 is a clock that stands
+  // still between the settings a test makes.
+  uint64_t cycles_per_read = 0;
+  uint64_t cycles_per_poll = 0;
+  std::deque<uint16_t> keys_on_wait;  // typed one at a time when the program blocks
+  std::vector<SpeakerChange> changes;
+  uint64_t drawn = 0;
+  int key_waits = 0;
+  int keyboard_polls = 0;
+  int clock_polls = 0;
+
+  uint64_t now() override { return cycles += cycles_per_read; }
+  void clock_polled() override {
+    ++clock_polls;
+    cycles += cycles_per_poll;
+  }
+  void sleep_until(uint64_t c) override {
+    if (c > cycles) cycles = c;
+  }
+  void keyboard_polled() override { ++keyboard_polls; }
+  void wait_key() override {
+    ++key_waits;
+    if (keys_on_wait.empty()) throw ProgramExit{3};
+    machine().type_key(keys_on_wait.front());
+    keys_on_wait.pop_front();
+  }
+  void drew(uint32_t work_units) override { drawn += work_units; }
+  void speaker_changed(const SpeakerChange& change) override { changes.push_back(change); }
+};
+
+}  // namespace pc::testing

@@ -1,0 +1,42 @@
+// A test fixture that attaches a fresh fake back end to the machine, resets it and collects
+// the trace.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/machine.h"
+#include "tests/support/fake_backend.h"
+
+namespace pc::testing {
+
+class MachineTest : public ::testing::Test {
+ protected:
+  FakeBackend backend;
+  std::FILE* trace_file = nullptr;
+
+  void SetUp() override {
+    machine().attach(&backend);
+    machine().reset();
+    trace_file = std::tmpfile();
+    machine().set_trace(trace_file);
+  }
+  void TearDown() override {
+    machine().set_trace(nullptr);
+    machine().attach(nullptr);
+    if (trace_file != nullptr) std::fclose(trace_file);
+  }
+  std::string trace_text() {
+    std::fflush(trace_file);
+    std::rewind(trace_file);
+    std::string text;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, trace_file)) > 0) text.append(buffer, n);
+    return text;
+  }
+};
+
+}  // namespace pc::testing
