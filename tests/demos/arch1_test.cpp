@@ -33,21 +33,13 @@ void expect_band(const Snapshot& s, const std::string& caption, uint8_t color) {
   EXPECT_TRUE(scenario::has_rect(s, {8 * int(caption.size()), 10, 639, 17}, color));
 }
 
-class Golden : public ::testing::Test {
+class Golden : public demotest::BookRun<Golden> {
+ public:
+  static std::string keys() { return kKeys; }
+
  protected:
-  static void SetUpTestSuite() { run_ = new scenario::Run(demotest::run_book(kKeys)); }
-  static void TearDownTestSuite() {
-    delete run_;
-    run_ = nullptr;
-  }
-  static std::vector<const Snapshot*> steps() {
-    std::vector<const Snapshot*> out;
-    EXPECT_TRUE(demotest::screens(*run_, kFirstStep, 7, 0x12, &out));
-    return out;
-  }
-  static scenario::Run* run_;
+  static std::vector<const Snapshot*> steps() { return shots(kFirstStep, 7, 0x12); }
 };
-scenario::Run* Golden::run_ = nullptr;
 
 TEST_F(Golden, EachStepAddsItsBarExactly) {
   auto shots = steps();

@@ -35,23 +35,13 @@ double opened_ms(const scenario::Run& run) {
   return -1;
 }
 
-class Blocks : public ::testing::Test {
+class Blocks : public demotest::BookRun<Blocks> {
+ public:
+  static std::string keys() { return std::string(kToBlocks) + " a esc"; }
+
  protected:
-  static void SetUpTestSuite() {
-    run_ = new scenario::Run(demotest::run_book(std::string(kToBlocks) + " a esc"));
-  }
-  static void TearDownTestSuite() {
-    delete run_;
-    run_ = nullptr;
-  }
-  static const Snapshot* screen() {
-    std::vector<const Snapshot*> out;
-    EXPECT_TRUE(demotest::screens(*run_, kScreen, 1, 0x10, &out));
-    return out.empty() ? nullptr : out[0];
-  }
-  static scenario::Run* run_;
+  static const Snapshot* screen() { return shot(kScreen, 0x10); }
 };
-scenario::Run* Blocks::run_ = nullptr;
 
 TEST_F(Blocks, FortyFiveBlocksInTheirPlaces) {
   const Snapshot* s = screen();

@@ -46,21 +46,13 @@ std::vector<std::pair<int, int>> green_runs(const Snapshot& s, int y) {
   return runs;
 }
 
-class Cantor : public ::testing::Test {
+class Cantor : public demotest::BookRun<Cantor> {
+ public:
+  static std::string keys() { return kKeys; }
+
  protected:
-  static void SetUpTestSuite() { run_ = new scenario::Run(demotest::run_book(kKeys)); }
-  static void TearDownTestSuite() {
-    delete run_;
-    run_ = nullptr;
-  }
-  std::vector<const Snapshot*> steps() {
-    std::vector<const Snapshot*> out;
-    EXPECT_TRUE(demotest::screens(*run_, kFirstScreen, 6, 0x10, &out));
-    return out;
-  }
-  static scenario::Run* run_;
+  static std::vector<const Snapshot*> steps() { return shots(kFirstScreen, 6, 0x10); }
 };
-scenario::Run* Cantor::run_ = nullptr;
 
 TEST_F(Cantor, EachStepAddsOneRowOfPiecesWithTheirGaps) {
   auto shots = steps();

@@ -22,6 +22,30 @@ scenario::Run run_book(const std::string& keys);
 ::testing::AssertionResult screens(const scenario::Run& run, size_t first, size_t count,
                                    uint8_t mode, std::vector<const scenario::Snapshot*>* out);
 
+// The fixture of a suite that looks at one run of the program: `Suite::keys()` gives the key
+// script; the run is made before the suite's first test and dropped after its last.
+template <class Suite>
+class BookRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { run_ = new scenario::Run(run_book(Suite::keys())); }
+  static void TearDownTestSuite() {
+    delete run_;
+    run_ = nullptr;
+  }
+  // The snapshots first..first+count-1 of the run, expected to exist and be in `mode`.
+  static std::vector<const scenario::Snapshot*> shots(size_t first, size_t count, uint8_t mode) {
+    std::vector<const scenario::Snapshot*> out;
+    EXPECT_TRUE(screens(*run_, first, count, mode, &out));
+    return out;
+  }
+  // Snapshot i alone; null when it is missing or in another mode.
+  static const scenario::Snapshot* shot(size_t i, uint8_t mode) {
+    const auto out = shots(i, 1, mode);
+    return out.empty() ? nullptr : out[0];
+  }
+  inline static scenario::Run* run_ = nullptr;
+};
+
 // Every trace event after the n-th key read of the run (counted from 0), in order. Emulated
 // time stands still while nothing waits, so order, not time, tells the stages apart.
 std::vector<scenario::TraceEvent> events_after_read(const scenario::Run& run, int n);

@@ -42,24 +42,14 @@ int reads_in_curve(const scenario::Run& run) {
   return n;
 }
 
-class Hilbert : public ::testing::Test {
+class Hilbert : public demotest::BookRun<Hilbert> {
+ public:
+  // Cursor and function keys at the first five waits go on like any key but Esc.
+  static std::string keys() { return to_curve() + " right up f1 down left a esc"; }
+
  protected:
-  static void SetUpTestSuite() {
-    // Cursor and function keys at the first five waits go on like any key but Esc.
-    run_ = new scenario::Run(demotest::run_book(to_curve() + " right up f1 down left a esc"));
-  }
-  static void TearDownTestSuite() {
-    delete run_;
-    run_ = nullptr;
-  }
-  static std::vector<const Snapshot*> steps() {
-    std::vector<const Snapshot*> out;
-    EXPECT_TRUE(demotest::screens(*run_, kFirstStep, 6, 0x10, &out));
-    return out;
-  }
-  static scenario::Run* run_;
+  static std::vector<const Snapshot*> steps() { return shots(kFirstStep, 6, 0x10); }
 };
-scenario::Run* Hilbert::run_ = nullptr;
 
 TEST_F(Hilbert, GeneratorWalksTheSixteenPointsInOrder) {
   auto shots = steps();

@@ -20,7 +20,7 @@ using Nine = std::vector<P>;
 
 // Opening key, six steps right and Enter, twelve screens; Enter again (the highlight stays on
 // tile 6), twelve more screens; Esc in the menu.
-std::string keys() {
+std::string visit_twice() {
   std::string k = "space right right right right right right enter";
   for (int i = 0; i < 12; i++) k += " a";
   k += " enter";
@@ -96,21 +96,13 @@ void expect_frame(const Snapshot& s, const std::string& caption) {
   EXPECT_TRUE(demotest::text_at(s, 15, 340, "Press Enter", 1, 0, -1));
 }
 
-class Midpoint : public ::testing::Test {
+class Midpoint : public demotest::BookRun<Midpoint> {
+ public:
+  static std::string keys() { return visit_twice(); }
+
  protected:
-  static void SetUpTestSuite() { run_ = new scenario::Run(demotest::run_book(keys())); }
-  static void TearDownTestSuite() {
-    delete run_;
-    run_ = nullptr;
-  }
-  static std::vector<const Snapshot*> visit(size_t first) {
-    std::vector<const Snapshot*> out;
-    EXPECT_TRUE(demotest::screens(*run_, first, 12, 0x10, &out));
-    return out;
-  }
-  static scenario::Run* run_;
+  static std::vector<const Snapshot*> visit(size_t first) { return shots(first, 12, 0x10); }
 };
-scenario::Run* Midpoint::run_ = nullptr;
 
 TEST_F(Midpoint, FirstVisitShowsTheTablePolygonAndItsMidpoints) {
   auto shots = visit(kFirstVisit);

@@ -40,21 +40,13 @@ const Curve kCurves[5] = {
 
 const uint8_t kFill3[8] = {0x00, 0x20, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
 
-class Superellipses : public ::testing::Test {
+class Superellipses : public demotest::BookRun<Superellipses> {
+ public:
+  static std::string keys() { return kKeys; }
+
  protected:
-  static void SetUpTestSuite() { run_ = new scenario::Run(demotest::run_book(kKeys)); }
-  static void TearDownTestSuite() {
-    delete run_;
-    run_ = nullptr;
-  }
-  static const Snapshot* screen() {
-    std::vector<const Snapshot*> out;
-    EXPECT_TRUE(demotest::screens(*run_, kScreen, 1, 0x10, &out));
-    return out.empty() ? nullptr : out[0];
-  }
-  static scenario::Run* run_;
+  static const Snapshot* screen() { return shot(kScreen, 0x10); }
 };
-scenario::Run* Superellipses::run_ = nullptr;
 
 TEST_F(Superellipses, FiveOutlinesWithTheirEnds) {
   const Snapshot* s = screen();
