@@ -68,37 +68,40 @@ void superellipses(Canvas& c, double cx, double cy, double b, double a, double n
   }
 }
 
+SquareCut cut_square(double& x, double& y, double& w, double& h, int k) {
+  const double s = std::min(w, h);
+  double sx = x, sy = y;
+  Quarter q;
+  switch (k % 4) {
+    case 0:
+      x += s, w -= s;
+      q = {sx + s, sy + s, s, M_PI};
+      break;
+    case 1:
+      y += s, h -= s;
+      q = {sx, sy + s, s, 1.5 * M_PI};
+      break;
+    case 2:
+      sx = x + w - s, w -= s;
+      q = {sx, sy, s, 0};
+      break;
+    default:
+      sy = y + h - s, h -= s;
+      q = {sx + s, sy, s, 0.5 * M_PI};
+      break;
+  }
+  return {sx, sy, s, q};
+}
+
 void golden(Canvas& c, double x, double y, double w, int cuts, const std::vector<int>& colors,
             int edge, int spiral, double spiral_w) {
   const double phi = (1 + std::sqrt(5.0)) / 2;
   double rx = x, ry = y, rw = w, rh = w / phi;
-  struct Arc {
-    double cx, cy, r, a0;
-  };
-  std::vector<Arc> arcs;
-  // Squares are cut from the left, top, right and bottom in turn, so the spiral turns
-  // clockwise inwards.
+  std::vector<Quarter> arcs;
   for (int k = 0; k < cuts; ++k) {
-    double s = std::min(rw, rh);
-    double sx = rx, sy = ry;
-    switch (k % 4) {
-      case 0:
-        sx = rx, sy = ry, rx += s, rw -= s;
-        arcs.push_back({sx + s, sy + s, s, M_PI});
-        break;
-      case 1:
-        sx = rx, sy = ry, ry += s, rh -= s;
-        arcs.push_back({sx, sy + s, s, 1.5 * M_PI});
-        break;
-      case 2:
-        sx = rx + rw - s, sy = ry, rw -= s;
-        arcs.push_back({sx, sy, s, 0});
-        break;
-      case 3:
-        sx = rx, sy = ry + rh - s, rh -= s;
-        arcs.push_back({sx + s, sy, s, 0.5 * M_PI});
-        break;
-    }
+    const SquareCut cut = cut_square(rx, ry, rw, rh, k);
+    arcs.push_back(cut.arc);
+    const double sx = cut.x, sy = cut.y, s = cut.side;
     int col = colors[k % colors.size()];
     int x0 = static_cast<int>(std::lround(sx)), y0 = static_cast<int>(std::lround(sy));
     int x1 = static_cast<int>(std::lround(sx + s)) - 1,

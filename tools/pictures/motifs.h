@@ -20,6 +20,20 @@ std::vector<std::array<double, 2>> hilbert_points(int order, double x, double y,
 void superellipses(Canvas& c, double cx, double cy, double b, double a, double n, int count,
                    const std::vector<int>& fills, int outline);
 
+// A quarter circle of the golden spiral, centre (cx, cy), radius r, from angle a0 to
+// a0 + pi/2.
+struct Quarter {
+  double cx = 0, cy = 0, r = 0, a0 = 0;
+};
+// A square cut from a rectangle of the spiral, and the spiral's quarter circle through it.
+struct SquareCut {
+  double x = 0, y = 0, side = 0;
+  Quarter arc;
+};
+// Cut k from the rectangle (x, y, w, h), which keeps what remains: squares come off its left,
+// top, right and bottom in turn, so the spiral turns clockwise inwards.
+SquareCut cut_square(double& x, double& y, double& w, double& h, int k);
+
 // The golden rectangle of width w (height w / phi) at (x, y), cut into `cuts` squares in the
 // given colours, with the quarter-circle spiral through the squares' corners.
 void golden(Canvas& c, double x, double y, double w, int cuts, const std::vector<int>& colors,

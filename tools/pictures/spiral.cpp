@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 #include "tools/pictures/card.h"
+#include "tools/pictures/motifs.h"
 #include "tools/pictures/pictures.h"
 
 namespace pics {
@@ -35,35 +36,16 @@ Canvas draw_boxes2() {
   // bottom in turn, as the big cuts went; only seams mark them, so the rectangle keeps the
   // colour the demonstration gave it.
   double rx = 340, ry = 278, rw = 404 - 340, rh = 318 - 278;
-  struct Quarter {
-    double cx, cy, r, a0;
-  };
   std::vector<Quarter> arcs = {{340, 382, 272, M_PI},        // square 68..340: lower right centre
                                {340, 278, 168, 1.5 * M_PI},  // square above: lower left
                                {404, 278, 104, 0},           // square at the right: upper left
                                {404, 318, 64, 0.5 * M_PI}};  // square below: upper right
   for (int k = 0; k < 7; ++k) {
-    double s = std::min(rw, rh), sx = rx, sy = ry;
-    switch (k % 4) {
-      case 0:
-        sx = rx, sy = ry, rx += s, rw -= s;
-        arcs.push_back({sx + s, sy + s, s, M_PI});
-        break;
-      case 1:
-        sx = rx, sy = ry, ry += s, rh -= s;
-        arcs.push_back({sx, sy + s, s, 1.5 * M_PI});
-        break;
-      case 2:
-        sx = rx + rw - s, sy = ry, rw -= s;
-        arcs.push_back({sx, sy, s, 0});
-        break;
-      case 3:
-        sx = rx, sy = ry + rh - s, rh -= s;
-        arcs.push_back({sx + s, sy, s, 0.5 * M_PI});
-        break;
-    }
-    frame(c, static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)) - kY,
-          static_cast<int>(std::lround(sx + s)), static_cast<int>(std::lround(sy + s)) - kY, 0);
+    const SquareCut cut = cut_square(rx, ry, rw, rh, k);
+    arcs.push_back(cut.arc);
+    frame(c, static_cast<int>(std::lround(cut.x)), static_cast<int>(std::lround(cut.y)) - kY,
+          static_cast<int>(std::lround(cut.x + cut.side)),
+          static_cast<int>(std::lround(cut.y + cut.side)) - kY, 0);
   }
   // Thin black seams show where each square was cut.
   for (const Bar& b : kBars) frame(c, b.x0, b.y0 - kY, b.x1, b.y1 - kY, 0);
