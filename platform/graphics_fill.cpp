@@ -232,11 +232,15 @@ void bar(int left, int top, int right, int bottom) {
   top = std::max(top, 0);
   right = std::min(right, s.width - 1);
   bottom = std::min(bottom, s.height - 1);
-  if (left <= right && top <= bottom) {
-    std::lock_guard<std::mutex> hold(m.video.lock());
-    pc::gfx::fill_rect(pc::gfx::planes(m), s, left, top, right, bottom);
+  // A bar wholly off the screen still counts as one piece of work.
+  if (left > right || top > bottom) {
+    pc::gfx::report_work(m, 1);
+    return;
   }
-  pc::gfx::report_work(m, 1);
+  pc::gfx::draw_and_report(m, [&](const pc::gfx::Planes& pl) {
+    pc::gfx::fill_rect(pl, s, left, top, right, bottom);
+    return 1u;
+  });
 }
 
 void floodfill(int x, int y, int border) {
@@ -255,16 +259,13 @@ void floodfill(int x, int y, int border) {
     w.region.assign(cells, 0);
     w.ready.assign(static_cast<size_t>(s.height), 0);
   }
-  long filled = 0;
-  {
-    std::lock_guard<std::mutex> hold(m.video.lock());
-    const pc::gfx::Planes pl = pc::gfx::planes(m);
+  pc::gfx::draw_and_report(m, [&](const pc::gfx::Planes& pl) {
     std::fill(w.ready.begin(), w.ready.end(), 0);
     std::fill(w.region.begin(), w.region.end(), 0);
-    filled = pc::gfx::find_region(w, pl, s, x, y, b);
+    const long filled = pc::gfx::find_region(w, pl, s, x, y, b);
     if (filled > 0) pc::gfx::paint_region(w, pl, s);
-  }
-  pc::gfx::report_work(m, static_cast<uint32_t>((filled + 999) / 1000));
+    return static_cast<uint32_t>((filled + 999) / 1000);
+  });
 }
 
 }  // namespace dos

@@ -120,11 +120,14 @@ void putimage(int left, int top, const void* bitmap, int op) {
   const int c0 = static_cast<int>(std::clamp<int64_t>(-static_cast<int64_t>(left), 0, w));
   const int c1 = static_cast<int>(
       std::min<int64_t>(static_cast<int64_t>(w) - 1, static_cast<int64_t>(s.width) - 1 - left));
-  if (c0 <= c1) {
-    const int x0 = left + c0;
-    const int x1 = left + c1;
-    std::lock_guard<std::mutex> hold(m.video.lock());
-    const pc::gfx::Planes pl = pc::gfx::planes(m);
+  // An image wholly off the screen still counts as one piece of work.
+  if (c0 > c1) {
+    pc::gfx::report_work(m, 1);
+    return;
+  }
+  const int x0 = left + c0;
+  const int x1 = left + c1;
+  pc::gfx::draw_and_report(m, [&](const pc::gfx::Planes& pl) {
     for (uint32_t row = 0; row < h; ++row) {
       const int64_t y = static_cast<int64_t>(top) + row;
       if (y < 0 || y >= s.height) continue;
@@ -149,8 +152,8 @@ void putimage(int left, int top, const void* bitmap, int op) {
         }
       }
     }
-  }
-  pc::gfx::report_work(m, 1);
+    return 1u;
+  });
 }
 
 }  // namespace dos

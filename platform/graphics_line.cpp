@@ -147,12 +147,10 @@ void draw_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, in
 }
 
 void line_call(pc::Machine& m, int x1, int y1, int x2, int y2) {
-  GraphState& s = state();
-  {
-    std::lock_guard<std::mutex> hold(m.video.lock());
-    draw_line(planes(m), s, x1, y1, x2, y2);
-  }
-  report_work(m, 1);
+  draw_and_report(m, [&](const Planes& pl) {
+    draw_line(pl, state(), x1, y1, x2, y2);
+    return 1u;
+  });
 }
 
 void plot_clipped(const Planes& pl, const GraphState& s, int64_t x, int64_t y, uint8_t c) {
@@ -235,15 +233,13 @@ void rectangle(int left, int top, int right, int bottom) {
   pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open) return;
-  {
-    std::lock_guard<std::mutex> hold(m.video.lock());
-    const pc::gfx::Planes pl = pc::gfx::planes(m);
+  pc::gfx::draw_and_report(m, [&](const pc::gfx::Planes& pl) {
     pc::gfx::draw_line(pl, s, left, top, right, top);
     pc::gfx::draw_line(pl, s, right, top, right, bottom);
     pc::gfx::draw_line(pl, s, right, bottom, left, bottom);
     pc::gfx::draw_line(pl, s, left, bottom, left, top);
-  }
-  pc::gfx::report_work(m, 4);
+    return 4u;
+  });
 }
 
 void circle(int x, int y, int radius) {
@@ -252,11 +248,10 @@ void circle(int x, int y, int radius) {
   if (!s.open || radius < 0) return;
   const int64_t rx = std::min(radius, 32767);  // the largest radius a DOS int can hold
   const int64_t ry = static_cast<int64_t>(static_cast<double>(rx) * s.aspect + 0.5);
-  {
-    std::lock_guard<std::mutex> hold(m.video.lock());
-    pc::gfx::draw_ellipse(pc::gfx::planes(m), s, x, y, rx, ry, s.color);
-  }
-  pc::gfx::report_work(m, 1);
+  pc::gfx::draw_and_report(m, [&](const pc::gfx::Planes& pl) {
+    pc::gfx::draw_ellipse(pl, s, x, y, rx, ry, s.color);
+    return 1u;
+  });
 }
 
 }  // namespace dos

@@ -91,6 +91,19 @@ inline Planes planes(pc::Machine& m) {
   return Planes{{v.plane(0), v.plane(1), v.plane(2), v.plane(3)}};
 }
 
+// One drawing operation: `draw(planes)` runs with the card held and returns the work it did,
+// which is reported once the card is let go, so that a window pacing its frames waits without
+// holding up the display.
+template <class Draw>
+inline void draw_and_report(pc::Machine& m, Draw&& draw) {
+  uint32_t units = 0;
+  {
+    std::lock_guard<std::mutex> hold(m.video.lock());
+    units = draw(planes(m));
+  }
+  report_work(m, units);
+}
+
 // Writes colour `c` at one on-screen pixel; `xor_mode` combines it with what is there.
 inline void plot(const Planes& pl, const GraphState& s, int x, int y, uint8_t c, bool xor_mode) {
   const uint32_t off = pixel_offset(s, x, y);

@@ -58,11 +58,10 @@ void outtextxy(int x, int y, const char* text) {
   pc::Machine& m = pc::gfx::begin_call();
   GraphState& s = state();
   if (!s.open || text == nullptr) return;
-  {
-    std::lock_guard<std::mutex> hold(m.video.lock());
-    pc::gfx::draw_text(pc::gfx::planes(m), s, x, y, text);
-  }
-  pc::gfx::report_work(m, static_cast<uint32_t>(std::strlen(text)));
+  pc::gfx::draw_and_report(m, [&](const pc::gfx::Planes& pl) {
+    pc::gfx::draw_text(pl, s, x, y, text);
+    return static_cast<uint32_t>(std::strlen(text));
+  });
 }
 
 // Both measure the string as if horizontal, whatever the direction.
