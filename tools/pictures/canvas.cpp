@@ -201,17 +201,10 @@ const std::array<uint8_t, 8>& glyph(unsigned char ch) {
 }
 
 int text(Canvas& c, int x, int y, const std::string& s, int color, int scale) {
-  int cx = x;
-  for (unsigned char ch : s) {
-    const auto& g = glyph(ch);
-    for (int r = 0; r < 8; ++r)
-      for (int b = 0; b < 8; ++b)
-        if ((g[r] >> (7 - b)) & 1)
-          bar(c, cx + b * scale, y + r * scale, cx + b * scale + scale - 1,
-              y + r * scale + scale - 1, color);
-    cx += 8 * scale;
-  }
-  return cx - x;
+  std::array<int, 8> bands;
+  bands.fill(color);
+  text_bands(c, x, y, s, bands, scale);
+  return text_width(s, scale);
 }
 
 int text_width(const std::string& s, int scale) {
