@@ -128,10 +128,11 @@ void BM_LibImage640x480x16(benchmark::State& state) {
 }
 BENCHMARK(BM_LibImage640x480x16)->Unit(benchmark::kMillisecond);
 
-// Pillow opening and loading the same PCX, timed by its own loop (bench/peers_pcx.py).
-void BM_PillowOpenLoad640x480x16(benchmark::State& state) {
+// Pillow opening and loading the PCX file at `path`, timed by its own loop
+// (bench/peers_pcx.py).
+void time_pillow(benchmark::State& state, const std::string& path) {
   const auto script = std::filesystem::path(__FILE__).parent_path() / "peers_pcx.py";
-  const std::string command = "/usr/bin/python3 " + script.string() + " " + files().pcx + " 200";
+  const std::string command = "/usr/bin/python3 " + script.string() + " " + path + " 200";
   for (auto _ : state) {
     std::FILE* pipe = popen(command.c_str(), "r");
     double seconds = 0;
@@ -143,6 +144,11 @@ void BM_PillowOpenLoad640x480x16(benchmark::State& state) {
     }
     state.SetIterationTime(seconds);
   }
+}
+
+// Pillow on the same PCX.
+void BM_PillowOpenLoad640x480x16(benchmark::State& state) {
+  time_pillow(state, files().pcx);
 }
 BENCHMARK(BM_PillowOpenLoad640x480x16)
     ->UseManualTime()
@@ -200,19 +206,7 @@ void BM_PillowBookOpening(benchmark::State& state) {
     state.SkipWithError("iter.gxl not built");
     return;
   }
-  const auto script = std::filesystem::path(__FILE__).parent_path() / "peers_pcx.py";
-  const std::string command = "/usr/bin/python3 " + script.string() + " " + book_pcx() + " 200";
-  for (auto _ : state) {
-    std::FILE* pipe = popen(command.c_str(), "r");
-    double seconds = 0;
-    if (pipe == nullptr || std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0;
-    if (pipe != nullptr) pclose(pipe);
-    if (seconds <= 0) {
-      state.SkipWithError("Pillow not available");
-      return;
-    }
-    state.SetIterationTime(seconds);
-  }
+  time_pillow(state, book_pcx());
 }
 BENCHMARK(BM_PillowBookOpening)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
