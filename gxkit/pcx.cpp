@@ -266,6 +266,18 @@ int16_t fallback_type(const PCXHEADER& h) {
   return gxERR_TYPE;
 }
 
+// Opens library entry `name`, hands it to `use` and closes it again; the result is use's, or
+// the open's error.
+template <class Use>
+int16_t with_entry(GXLIB* lib, const char* name, Use use) {
+  GXLIBENTRY entry;
+  const int16_t handle = GXOPENFILE(lib, name, &entry);
+  if (handle < 0) return handle;
+  const int16_t r = use(entry);
+  GXCLOSEFILE(lib);
+  return r;
+}
+
 }  // namespace
 
 int16_t GXSETBUFFER(void* buffer, uint16_t size) {
@@ -301,21 +313,13 @@ int16_t PCXVERIFYLIB(GXLIB* lib, const char* name) {
 }
 
 int16_t PCXGETLIBHEADER(GXLIB* lib, const char* name, PCXHEADER* header) {
-  GXLIBENTRY entry;
-  const int16_t handle = GXOPENFILE(lib, name, &entry);
-  if (handle < 0) return handle;
-  const int16_t r = pcx_entry_header(lib, entry, header);
-  GXCLOSEFILE(lib);
-  return r;
+  return with_entry(lib, name,
+                    [&](const GXLIBENTRY& entry) { return pcx_entry_header(lib, entry, header); });
 }
 
 int16_t PCXLIBVIRTUAL(GXLIB* lib, const char* name, GXHEADER* vh, int16_t x, int16_t y) {
-  GXLIBENTRY entry;
-  const int16_t handle = GXOPENFILE(lib, name, &entry);
-  if (handle < 0) return handle;
-  const int16_t r = pcx_entry_virtual(lib, entry, vh, x, y);
-  GXCLOSEFILE(lib);
-  return r;
+  return with_entry(
+      lib, name, [&](const GXLIBENTRY& entry) { return pcx_entry_virtual(lib, entry, vh, x, y); });
 }
 
 int16_t pcx_entry_image(int16_t vtype, GXLIB* lib, const GXLIBENTRY& entry, GXHEADER* vh,
@@ -344,12 +348,9 @@ int16_t pcx_entry_image(int16_t vtype, GXLIB* lib, const GXLIBENTRY& entry, GXHE
 }
 
 int16_t PCXLIBIMAGE(int16_t vtype, GXLIB* lib, const char* name, GXHEADER* vh, int16_t dtype) {
-  GXLIBENTRY entry;
-  const int16_t handle = GXOPENFILE(lib, name, &entry);
-  if (handle < 0) return handle;
-  const int16_t r = pcx_entry_image(vtype, lib, entry, vh, dtype);
-  GXCLOSEFILE(lib);
-  return r;
+  return with_entry(lib, name, [&](const GXLIBENTRY& entry) {
+    return pcx_entry_image(vtype, lib, entry, vh, dtype);
+  });
 }
 
 int16_t PCXFREEIMAGE(GXHEADER* vh) {
@@ -415,12 +416,9 @@ int16_t pcx_entry_palette(int16_t t, GXLIB* lib, const GXLIBENTRY& entry, uint8_
 }
 
 int16_t PCXGETLIBPALETTE(int16_t t, GXLIB* lib, const char* name, uint8_t* palette) {
-  GXLIBENTRY entry;
-  const int16_t handle = GXOPENFILE(lib, name, &entry);
-  if (handle < 0) return handle;
-  const int16_t r = pcx_entry_palette(t, lib, entry, palette);
-  GXCLOSEFILE(lib);
-  return r;
+  return with_entry(lib, name, [&](const GXLIBENTRY& entry) {
+    return pcx_entry_palette(t, lib, entry, palette);
+  });
 }
 
 }  // namespace gx
