@@ -8,9 +8,12 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include "fuzz/gxlib_exercise.h"
 #include "gxkit/gxkit.h"
 #include "tests/gxkit/gxl_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -199,3 +202,49 @@ TEST(DamagedLibrary, FuzzerFindingsAndSeedsReplay) {
 }
 
 }  // namespace
+
+// The same damage in the book's own entries, through the whole program headless: the opening
+// picture, the menu picture and a board each hit it in turn, and the program still runs its
+// course to the menu's Esc (status 0) with nothing reported on standard error.
+TEST(DamagedLibrary, TheWholeProgramRunsOnEveryCase) {
+  auto rename_entries = [](std::vector<uint8_t> file, const char* name12) {
+    if (file.size() < 96) return file;
+    const size_t n = file[94] | (file[95] << 8);
+    // Only the corpus's own entries: a directory that claims more entries than the file
+    // holds runs into picture bytes, which must stay as they are.
+    for (size_t i = 0; i < n && 128 + 26 * i + 13 <= file.size(); ++i) {
+      uint8_t* at = &file[128 + 26 * i + 1];
+      for (const char* own : {"P       .PCX", "A       .PCX", "B       .PCX"}) {
+        if (std::memcmp(at, own, 12) == 0) std::memcpy(at, name12, 12);
+      }
+    }
+    return file;
+  };
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tess-damaged-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const Damage& c : corpus()) {
+    for (const char* name : {"DOTS1   .PCX", "MENU2   .PCX", "BOARD2  .PCX"}) {
+      SCOPED_TRACE(std::string(c.what) + " as " + name);
+      const std::vector<uint8_t> file = rename_entries(c.file, name);
+      std::ofstream(dir / "iter.gxl", std::ios::binary)
+          .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+      scenario::RunOptions options;
+      options.cwd = dir;
+      const scenario::Run run =
+          scenario::run_tessellon({}, "space enter space a a a a a a esc", options);
+      EXPECT_EQ(run.status, 0) << run.err;
+      if (c.image == 7 && std::string(name) == "DOTS1   .PCX") {
+        // A picture that still decodes is on the opening screen: the renaming reached it.
+        ASSERT_FALSE(run.snaps.empty());
+        int lit = 0;
+        for (int y = 0; y < 6; ++y)
+          for (int x = 0; x < 24; ++x) lit += run.snaps[0].at(x, y) != 0;
+        EXPECT_GT(lit, 0);
+      }
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.lines_matching("exit").size(), 1u);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
