@@ -1,6 +1,7 @@
 // Speed of the kit on the book's pictures: decoding a 640 x 480 16-colour library entry into
 // a virtual picture, against Pillow opening and loading the same PCX file in the same run;
-// and the plain copy of a full-screen virtual picture to the screen.
+// the plain copy of a full-screen virtual picture to the screen; and the whole picture
+// display of a full-screen picture.
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "gxkit/gxkit.h"
 #include "platform/machine.h"
+#include "shell/program.h"
 #include "tests/support/fake_backend.h"
 
 namespace {
@@ -229,3 +233,25 @@ void BM_CopyFullScreen640x480(benchmark::State& state) {
 BENCHMARK(BM_CopyFullScreen640x480)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The picture display as the program calls it for the opening picture: open the library,
+// read the header, make the virtual picture, decode, copy to the screen, close and release.
+void BM_PopmathFullScreen(benchmark::State& state) {
+  if (book_pcx().empty() || ::chdir(TESS_BINARY_DIR) != 0) {
+    state.SkipWithError("iter.gxl not built");
+    return;
+  }
+  g_backend.cycles_per_read = 1;
+  pc::machine().attach(&g_backend);
+  pc::machine().set_mode(0x12);
+  for (auto _ : state) {
+    tess::popmath("dots1.pcx", 0, 0, 0, 1);
+    benchmark::DoNotOptimize(pc::machine().video.plane(0)[1000]);
+  }
+  // The picture must really have reached the screen, or the figure means nothing.
+  size_t lit = 0;
+  for (size_t i = 0; i < size_t{80} * 480; ++i) lit += pc::machine().video.plane(0)[i] != 0;
+  if (lit == 0) state.SkipWithError("the picture was not shown");
+  state.counters["lit_bytes"] = double(lit);
+}
+BENCHMARK(BM_PopmathFullScreen)->Unit(benchmark::kMillisecond);
