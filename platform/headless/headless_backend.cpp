@@ -66,11 +66,17 @@ bool HeadlessBackend::finish(std::string* error) {
   finished_ = true;
   bool ok = wav_.finish(now_, error);
   if (index_ != nullptr) {
-    if (std::fclose(index_) != 0 && ok) {
+    // A write that failed on the way leaves its mark even if the last flush succeeds.
+    const bool written = std::ferror(index_) == 0;
+    if ((std::fclose(index_) != 0 || !written) && ok) {
       *error = "cannot write " + snap_dir_ + "/index.tsv";
       ok = false;
     }
     index_ = nullptr;
+  }
+  if (!snapshot_error_.empty() && ok) {
+    *error = snapshot_error_;
+    ok = false;
   }
   return ok;
 }
@@ -192,9 +198,11 @@ void HeadlessBackend::snapshot() {
   char name[32];
   std::snprintf(name, sizeof name, "%04d.png", snapshots_);
   std::string error;
+  // The run goes on; the failure is reported once, when the run ends.
   if (!write_indexed_png(snap_dir_ + "/" + name, mode.width, mode.height, pixels.data(), palette,
-                         &error)) {
-    std::fprintf(stderr, "tessellon: %s\n", error.c_str());
+                         &error) &&
+      snapshot_error_.empty()) {
+    snapshot_error_ = error;
   }
   const uint64_t ms = now_ * 1000 / kTimerHz;
   std::fprintf(index_, "%s\t0x%02x\t%llu\n", name, mode.bios_mode,

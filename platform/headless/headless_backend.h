@@ -39,7 +39,8 @@ class HeadlessBackend : public Backend {
   // Creates the snapshot folder (with index.tsv) and the WAV file. Paths are taken as they
   // stand now, so a later change of directory does not move them.
   bool open(std::string* error);
-  // Completes the WAV file and the index; safe to call more than once.
+  // Completes the WAV file and the index; safe to call more than once. False, with the
+  // first failure, when any output (a snapshot included) could not be written.
   bool finish(std::string* error);
 
   uint64_t now() override { return now_; }
@@ -74,6 +75,7 @@ class HeadlessBackend : public Backend {
   int snapshots_ = 0;
   std::FILE* index_ = nullptr;
   WavWriter wav_;
+  std::string snapshot_error_;  // the first snapshot that could not be written
   bool finished_ = false;
 };
 

@@ -63,7 +63,7 @@ const char kHelpText[] =
     "Exit status:\n"
     "  0 to 255            what the program returns (0 after Esc in the menu)\n"
     "  2                   a bad option, option value or key script, or an output\n"
-    "                      file or folder that cannot be made\n"
+    "                      file or folder that cannot be made or written\n"
     "  3                   headless: the program waits for a key and the key script\n"
     "                      is used up; or it polls on for 10 minutes of emulated\n"
     "                      time with no key left to come by itself\n"

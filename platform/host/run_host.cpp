@@ -67,9 +67,9 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, std::FILE*
   std::fflush(stdout);
   m.backend().program_exit(status);
   if (trace != nullptr) m.trace("exit %d", status);
-  if (!backend.finish(&error)) {
-    std::fprintf(stderr, "tessellon: %s\n", error.c_str());
-  }
+  // Output the run was asked for and could not write is a failed run, whatever the program
+  // returned.
+  if (!backend.finish(&error)) status = file_error(error);
   m.set_trace(nullptr);
   m.attach(nullptr);
   return status;
@@ -119,8 +119,11 @@ int run_host(int argc, char** argv, ProgramMain program) {
     status = run_window(options, program);
     machine().set_trace(nullptr);
   }
-  if (trace != nullptr && std::fclose(trace) != 0) {
-    std::fprintf(stderr, "tessellon: cannot write %s\n", options.trace_path.c_str());
+  if (trace != nullptr) {
+    const bool written = std::ferror(trace) == 0;
+    if (std::fclose(trace) != 0 || !written) {
+      status = file_error("cannot write " + options.trace_path);
+    }
   }
   return status;
 }

@@ -137,6 +137,12 @@ int run_window(const Options& options, ProgramMain program) {
     return 2;
   }
   const bool timing = timing_wanted();
+  // An output that cannot be made ends the run before anything starts, as headless.
+  WavWriter wav;
+  if (!options.wav_path.empty() && !wav.open(options.wav_path, &error)) {
+    std::fprintf(stderr, "tessellon: %s\n", error.c_str());
+    return 2;
+  }
 
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -183,10 +189,6 @@ int run_window(const Options& options, ProgramMain program) {
     const sdl::RealClock clock;
     sdl::WindowBackend backend(clock, std::move(script));
     sdl::AudioOut audio(clock);
-    WavWriter wav;
-    if (!options.wav_path.empty() && !wav.open(options.wav_path, &error)) {
-      std::fprintf(stderr, "tessellon: %s\n", error.c_str());
-    }
     std::FILE* trace = nullptr;
     if (!options.trace_path.empty() && !machine().tracing()) {
       trace = std::fopen(options.trace_path.c_str(), "w");
@@ -326,6 +328,7 @@ int run_window(const Options& options, ProgramMain program) {
     audio.finish(run.end_cycles);
     if (wav.is_open() && !wav.finish(run.end_cycles, &error)) {
       std::fprintf(stderr, "tessellon: %s\n", error.c_str());
+      status = 2;
     }
     m.attach(nullptr);
     if (trace != nullptr) {

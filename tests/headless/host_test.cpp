@@ -247,6 +247,29 @@ TEST(Host, DirChangesTheFolderAfterOutputPathsAreTaken) {
   }
 }
 
+TEST(Host, AnOutputThatFailsDuringTheRunEndsItWithStatusTwo) {
+  // Each opens fine and fails only once written to: a full device, and a snapshot whose name
+  // is taken by a folder. The run goes on to its end, then says so in one line.
+  const scenario::Run first = probe("");
+  const fs::path snaps = first.dir / "blocked-snaps";
+  fs::create_directories(snaps / "0000.png");
+  const struct {
+    std::vector<std::string> argv;
+    const char* named;
+  } cases[] = {
+      {{"--headless", "--keys=s q", "--wav=/dev/full"}, "/dev/full"},
+      {{"--headless", "--keys=s q", "--trace=/dev/full"}, "/dev/full"},
+      {{"--headless", "--keys=q", "--snap=" + snaps.string()}, "0000.png"},
+  };
+  for (const auto& c : cases) {
+    const scenario::Run run = scenario::run_raw("tess_probe", c.argv);
+    EXPECT_EQ(run.status, 2) << c.argv.back() << ": " << run.err;
+    EXPECT_EQ(count_lines(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("tessellon: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+  }
+}
+
 TEST(Host, SpeakerToneIsTracedAndWrittenToTheWav) {
   RunOptions options;
   options.wav = true;

@@ -405,6 +405,34 @@ TEST_F(WindowTest, WavRecordsTheSpeakerFromStartToExit) {
   EXPECT_LT(loud, 44100 / 4);
 }
 
+bool g_ran = false;
+
+TEST_F(WindowTest, AWavThatCannotBeWrittenEndsWithStatusTwo) {
+  // One that cannot be made stops the run before the program starts; one that fails on the
+  // way is reported when the run ends.
+  const struct {
+    const char* path;
+    bool runs;
+  } cases[] = {{"/nonexistent/tessellon/out.wav", false}, {"/dev/full", true}};
+  for (const auto& c : cases) {
+    g_ran = false;
+    pc::Options options;
+    options.mute = true;
+    options.wav_path = c.path;
+    ::testing::internal::CaptureStderr();
+    const int status = pc::run_window(options, []() -> int {
+      pc::Machine& m = pc::machine();
+      g_ran = true;
+      m.backend().sleep_until(m.cycles() + pc::kTimerHz / 10);
+      return 0;
+    });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2) << c.path;
+    EXPECT_EQ(g_ran, c.runs) << c.path;
+    EXPECT_NE(err.find(c.path), std::string::npos) << err;
+  }
+}
+
 TEST_F(WindowTest, AudioFollowsRealTimeAndDrainsAtTheEnd) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
   {
