@@ -17,6 +17,12 @@ bool write_indexed_png(const std::string& path, int width, int height, const uin
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
+  // Made before the encoder's error jump is set: a failed write jumps back over everything
+  // made after it, and its destructor would never run.
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    rows[static_cast<size_t>(y)] = const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width);
+  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -40,10 +46,6 @@ bool write_indexed_png(const std::string& path, int width, int height, const uin
   }
   png_set_PLTE(png, info, colors, 16);
   png_write_info(png, info);
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    rows[static_cast<size_t>(y)] = const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width);
-  }
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/headless/png_snapshot.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -137,6 +138,19 @@ TEST_F(HeadlessBackendTest, SnapshotsAtKeyWaitsOnlyWhenTheProgramReallyWaits) {
   EXPECT_EQ(s.w, 320);
   EXPECT_EQ(s.h, 200);
   std::filesystem::remove_all(dir);
+}
+
+TEST(SnapshotPng, AWriteThatFailsHalfWayReportsItAndCleansUp) {
+  // Noise does not compress, so the encoder writes far more than the file's buffer holds and
+  // fails inside the image rows; what it had taken must still be given back (the sanitizer
+  // build checks that nothing leaks).
+  std::vector<uint8_t> pixels(640 * 480);
+  uint32_t noise = 1;
+  for (uint8_t& p : pixels) p = static_cast<uint8_t>((noise = noise * 1103515245u + 12345u) >> 28);
+  const uint8_t palette[16][3] = {};
+  std::string error;
+  EXPECT_FALSE(pc::write_indexed_png("/dev/full", 640, 480, pixels.data(), palette, &error));
+  EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
 }
 
 }  // namespace
