@@ -99,22 +99,29 @@ const Files& files() {
 
 uint8_t g_buffer[24576];
 
-void BM_DecodeEntry640x480x16(benchmark::State& state) {
+// Decodes entry `name` of the library at `lib_path` into one 640 x 480 virtual picture, again
+// and again; `pcx` is the same picture as a file of its own, for its size.
+void decode_loop(benchmark::State& state, const std::string& lib_path, const char* name,
+                 const std::string& pcx, const char* missing) {
   gx::GXLIB lib;
-  if (gx::GXOPENLIB(1, files().library.c_str(), &lib, nullptr, 0) != 0) {
-    state.SkipWithError("library not written");
+  if (pcx.empty() || gx::GXOPENLIB(1, lib_path.c_str(), &lib, nullptr, 0) != 0) {
+    state.SkipWithError(missing);
     return;
   }
   gx::GXSETBUFFER(g_buffer, sizeof g_buffer);
   gx::GXHEADER vh;
   gx::GXCREATEVIRTUAL(0, &vh, 7, 640, 480);
   for (auto _ : state) {
-    if (gx::PCXLIBVIRTUAL(&lib, "board1.pcx", &vh, 0, 0) != 0) state.SkipWithError("decode");
+    if (gx::PCXLIBVIRTUAL(&lib, name, &vh, 0, 0) != 0) state.SkipWithError("decode");
     benchmark::DoNotOptimize(vh.vptr[1000]);
   }
-  state.counters["file_bytes"] = double(std::filesystem::file_size(files().pcx));
+  state.counters["file_bytes"] = double(std::filesystem::file_size(pcx));
   gx::GXDESTROYVIRTUAL(&vh);
   gx::GXCLOSELIB(&lib);
+}
+
+void BM_DecodeEntry640x480x16(benchmark::State& state) {
+  decode_loop(state, files().library, "board1.pcx", files().pcx, "library not written");
 }
 BENCHMARK(BM_DecodeEntry640x480x16)->Unit(benchmark::kMillisecond);
 
@@ -186,22 +193,8 @@ const std::string& book_pcx() {
 }
 
 void BM_DecodeBookOpening(benchmark::State& state) {
-  gx::GXLIB lib;
-  const std::string lib_path = std::string(TESS_BINARY_DIR) + "/iter.gxl";
-  if (book_pcx().empty() || gx::GXOPENLIB(1, lib_path.c_str(), &lib, nullptr, 0) != 0) {
-    state.SkipWithError("iter.gxl not built");
-    return;
-  }
-  gx::GXSETBUFFER(g_buffer, sizeof g_buffer);
-  gx::GXHEADER vh;
-  gx::GXCREATEVIRTUAL(0, &vh, 7, 640, 480);
-  for (auto _ : state) {
-    if (gx::PCXLIBVIRTUAL(&lib, "dots1.pcx", &vh, 0, 0) != 0) state.SkipWithError("decode");
-    benchmark::DoNotOptimize(vh.vptr[1000]);
-  }
-  state.counters["file_bytes"] = double(std::filesystem::file_size(book_pcx()));
-  gx::GXDESTROYVIRTUAL(&vh);
-  gx::GXCLOSELIB(&lib);
+  decode_loop(state, std::string(TESS_BINARY_DIR) + "/iter.gxl", "dots1.pcx", book_pcx(),
+              "iter.gxl not built");
 }
 BENCHMARK(BM_DecodeBookOpening)->Unit(benchmark::kMillisecond);
 
