@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "gxkit/gxkit.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "dos/dos.h"
+#include "machine/machine.h"
 
 namespace gx {
 

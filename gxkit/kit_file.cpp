@@ -1,4 +1,4 @@
-#include "gxkit/kit_file.h"
+#include "kit_file.h"
 
 #include <algorithm>
 #include <cstdio>

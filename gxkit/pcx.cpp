@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "gxkit/gxkit.h"
-#include "gxkit/kit_file.h"
-#include "gxkit/kit_internal.h"
+#include "kit_file.h"
+#include "kit_internal.h"
 
 namespace gx {
 

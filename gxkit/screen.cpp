@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "gxkit/gxkit.h"
-#include "gxkit/kit_internal.h"
-#include "platform/machine.h"
+#include "kit_internal.h"
+#include "machine/machine.h"
 
 namespace gx {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gxkit/gxkit.h"
-#include "gxkit/kit_internal.h"
+#include "kit_internal.h"
 
 namespace gx {
 

@@ -5,42 +5,43 @@
 
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
+#include "graphics/graphics.h"
 
 namespace tess {
 
-using dos::bar;
+using graphics::bar;
 using dos::bioskey;
 using dos::biostime;
-using dos::circle;
-using dos::closegraph;
+using graphics::circle;
+using graphics::closegraph;
 using dos::exit;
 using dos::farfree;
 using dos::farmalloc;
-using dos::floodfill;
+using graphics::floodfill;
 using dos::getch;
-using dos::getimage;
-using dos::imagesize;
-using dos::initgraph;
+using graphics::getimage;
+using graphics::imagesize;
+using graphics::initgraph;
 using dos::int86;
 using dos::itoa;
 using dos::kbhit;
-using dos::lineto;
-using dos::moveto;
-using dos::outtextxy;
+using graphics::lineto;
+using graphics::moveto;
+using graphics::outtextxy;
 using dos::pow;
 using dos::printf;
-using dos::putimage;
+using graphics::putimage;
 using dos::rand;
-using dos::rectangle;
+using graphics::rectangle;
 using dos::REGS;
-using dos::setbkcolor;
-using dos::setcolor;
-using dos::setfillpattern;
-using dos::setfillstyle;
-using dos::setlinestyle;
-using dos::setpalette;
-using dos::settextstyle;
+using graphics::setbkcolor;
+using graphics::setcolor;
+using graphics::setfillpattern;
+using graphics::setfillstyle;
+using graphics::setlinestyle;
+using graphics::setpalette;
+using graphics::settextstyle;
 using dos::srand;
 using dos::time;
 
