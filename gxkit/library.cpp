@@ -2,15 +2,14 @@
 #include <cstring>
 
 #include "gxkit/gxkit.h"
+#include "gxkit/library_format.h"
 #include "kit_file.h"
 
 namespace gx {
 
 namespace {
 
-constexpr uint8_t kLibraryId[2] = {0x01, 0xCA};
-constexpr int kLibraryHeaderBytes = 128;
-constexpr int kEntryBytes = 26;
+constexpr int kEntryBytes = static_cast<int>(kLibraryEntryBytes);
 
 uint16_t word_at(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -88,7 +87,8 @@ void build_pattern(const char* name, char pattern[12]) {
 
 bool matches(const char pattern[12], const uint8_t* entry) {
   for (int i = 0; i < 12; ++i) {
-    if (pattern[i] != '?' && static_cast<uint8_t>(pattern[i]) != entry[1 + i]) return false;
+    if (pattern[i] != '?' && static_cast<uint8_t>(pattern[i]) != entry[kEntryNameAt + i])
+      return false;
   }
   return true;
 }
@@ -166,7 +166,7 @@ int16_t GXOPENLIB(int16_t kind, const char* name, GXLIB* lib, void* window, uint
   uint8_t header[kLibraryHeaderBytes];
   const long got = file::read_at(handle, static_cast<uint32_t>(lib->lpos), header, sizeof header);
   int16_t result = gxSUCCESS;
-  if (got < 0 || got < kLibraryHeaderBytes) {
+  if (got < 0 || static_cast<size_t>(got) < kLibraryHeaderBytes) {
     result = gxERR_READ;
   } else if (header[0] != kLibraryId[0] || header[1] != kLibraryId[1]) {
     result = gxERR_LIBRARY;
@@ -177,7 +177,7 @@ int16_t GXOPENLIB(int16_t kind, const char* name, GXLIB* lib, void* window, uint
     return result;
   }
   lib->handle = handle;
-  lib->entries = word_at(header + 94);
+  lib->entries = word_at(header + kLibraryCountAt);
   lib->bbegent = lib->bcurent = 0xFFFF;
   load_window(lib, 0);
   return gxSUCCESS;

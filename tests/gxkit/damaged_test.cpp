@@ -208,12 +208,14 @@ TEST(DamagedLibrary, FuzzerFindingsAndSeedsReplay) {
 // course to the menu's Esc (status 0) with nothing reported on standard error.
 TEST(DamagedLibrary, TheWholeProgramRunsOnEveryCase) {
   auto rename_entries = [](std::vector<uint8_t> file, const char* name12) {
-    if (file.size() < 96) return file;
-    const size_t n = file[94] | (file[95] << 8);
+    if (file.size() < gx::kLibraryCountAt + 2) return file;
+    const size_t n = file[gx::kLibraryCountAt] | (file[gx::kLibraryCountAt + 1] << 8);
     // Only the corpus's own entries: a directory that claims more entries than the file
     // holds runs into picture bytes, which must stay as they are.
-    for (size_t i = 0; i < n && 128 + 26 * i + 13 <= file.size(); ++i) {
-      uint8_t* at = &file[128 + 26 * i + 1];
+    for (size_t i = 0;
+         i < n && gx::directory_end(i) + gx::kEntryNameAt + gx::kEntryNameBytes <= file.size();
+         ++i) {
+      uint8_t* at = &file[gx::directory_end(i) + gx::kEntryNameAt];
       for (const char* own : {"P       .PCX", "A       .PCX", "B       .PCX"}) {
         if (std::memcmp(at, own, 12) == 0) std::memcpy(at, name12, 12);
       }

@@ -268,6 +268,8 @@ Run run_tessellon(const std::vector<std::string>& args, const std::string& keys,
 bool read_indexed_png(const fs::path& path, Snapshot* out) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
+  // Made before the decoder's error jump is set, so that a jump back leaves it in place.
+  std::vector<png_bytep> rows;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -281,14 +283,16 @@ bool read_indexed_png(const fs::path& path, Snapshot* out) {
   const png_uint_32 h = png_get_image_height(png, info);
   png_colorp colors = nullptr;
   int ncolors = 0;
+  const int depth = png_get_bit_depth(png, info);
   const bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-                  png_get_bit_depth(png, info) == 8 &&
-                  png_get_PLTE(png, info, &colors, &ncolors) != 0 && ncolors == 16;
+                  (depth == 4 || depth == 8) && png_get_PLTE(png, info, &colors, &ncolors) != 0 &&
+                  ncolors == 16;
   if (!ok) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
     return false;
   }
+  png_set_packing(png);
   for (int i = 0; i < 16; ++i) {
     out->palette[i][0] = colors[i].red;
     out->palette[i][1] = colors[i].green;
@@ -297,7 +301,7 @@ bool read_indexed_png(const fs::path& path, Snapshot* out) {
   out->w = static_cast<int>(w);
   out->h = static_cast<int>(h);
   out->px.assign(static_cast<size_t>(w) * h, 0);
-  std::vector<png_bytep> rows(h);
+  rows.resize(h);
   for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->px.data() + static_cast<size_t>(y) * w;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "gxkit/gxkit.h"
-#include "tools/gxl/pcx_write.h"
+#include "gxkit/library_format.h"
+#include "output/indexed_png.h"
+#include "output/output_file.h"
+#include "tools/gxl/colours.h"
 #include "tools/gxl/png_io.h"
 
 namespace {
@@ -90,11 +93,9 @@ bool read_file(const std::string& path, std::vector<uint8_t>* out) {
   return ok;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+int write_output(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string error;
+  return pc::write_whole_file(path, bytes.data(), bytes.size(), &error) ? kOk : fault(error);
 }
 
 bool ends_with_png(const std::string& s) {
@@ -220,11 +221,14 @@ int extract_png(Library& l, const gx::GXLIBENTRY& e, const std::vector<uint8_t>&
     const int colours = std::min(16, 1 << std::min(bits, 4));
     palette.assign(h.clrma, h.clrma + 3 * colours);
   }
+  std::vector<uint8_t> png;
   std::string error;
-  if (!gxl::write_indexed_png(out, w, hgt, pixels, palette, &error)) {
+  const pc::IndexedPicture picture{w, hgt, pixels.data(), palette.data(),
+                                   static_cast<int>(palette.size() / 3)};
+  if (!pc::encode_indexed_png(picture, pc::kPngSmall, &png, &error)) {
     return fault(out + ": " + error);
   }
-  return kOk;
+  return write_output(out, png);
 }
 
 int cmd_extract(const std::vector<std::string>& args) {
@@ -243,8 +247,7 @@ int cmd_extract(const std::vector<std::string>& args) {
   if (!read_file(args[0], &all)) return fault(args[0] + ": cannot be read");
   const std::vector<uint8_t> bytes(all.begin() + e.offset, all.begin() + e.offset + e.size);
   if (ends_with_png(args[2])) return extract_png(l, e, bytes, args[2]);
-  if (!write_file(args[2], bytes)) return fault(args[2] + ": cannot be written");
-  return kOk;
+  return write_output(args[2], bytes);
 }
 
 // ---- verify -------------------------------------------------------------------------------
@@ -255,15 +258,10 @@ int16_t decode_alone(const std::string& path, const gx::GXLIBENTRY& e) {
   if (!read_file(path, &all) || static_cast<uint64_t>(e.offset) + e.size > all.size()) {
     return gx::gxERR_READ;
   }
-  std::vector<uint8_t> lib(128 + 26, 0);
-  lib[0] = 0x01;
-  lib[1] = 0xCA;
-  lib[94] = 1;
-  std::memcpy(lib.data() + 129, e.name, 12);
-  const uint32_t offset = 128 + 26;
-  std::memcpy(lib.data() + 128 + 14, &offset, 4);
-  std::memcpy(lib.data() + 128 + 18, &e.size, 4);
-  lib.insert(lib.end(), all.begin() + e.offset, all.begin() + e.offset + e.size);
+  gx::LibraryEntry only;
+  only.raw_name = std::string(e.name, gx::kEntryNameBytes);
+  only.data.assign(all.begin() + e.offset, all.begin() + e.offset + e.size);
+  const std::vector<uint8_t> lib = gx::pack_library({only});
   static const char kName[] = "gxl verify: one entry";
   gx::set_memory_file(kName, lib.data(), lib.size());
   gx::GXLIB one;
@@ -290,7 +288,7 @@ int cmd_verify(const std::vector<std::string>& args) {
     std::printf("%s: entry %u %s: %s\n", args[0].c_str(), i, name.c_str(), what.c_str());
     ++faults;
   };
-  const long long directory_end = 128 + 26LL * l.lib.entries;
+  const long long directory_end = static_cast<long long>(gx::directory_end(l.lib.entries));
   if (directory_end > l.file_size) {
     std::printf("%s: directory of %u entries runs past the end of the file\n", args[0].c_str(),
                 l.lib.entries);
@@ -322,7 +320,7 @@ int cmd_verify(const std::vector<std::string>& args) {
       report(i, name, with_code(hr));
       continue;
     }
-    if (e.size < 128) {
+    if (e.size < sizeof(gx::PCXHEADER)) {
       report(i, name, "shorter than a PCX header");
       continue;
     }
@@ -342,26 +340,6 @@ int cmd_verify(const std::vector<std::string>& args) {
 }
 
 // ---- pack ---------------------------------------------------------------------------------
-
-// The 8.3 directory name of a file's base name, or empty when it does not fit.
-std::string directory_name(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = base.find('.');
-  const std::string stem = base.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? "" : base.substr(dot + 1);
-  if (stem.empty() || stem.size() > 8 || ext.size() > 3) return "";
-  std::string out(12, ' ');
-  out[8] = '.';
-  for (size_t i = 0; i < stem.size(); ++i) out[i] = stem[i];
-  for (size_t i = 0; i < ext.size(); ++i) out[9 + i] = ext[i];
-  for (char& c : out) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u > 0x7E || c == '*' || c == '?') return "";
-    c = static_cast<char>(std::toupper(u));
-  }
-  return out;
-}
 
 // DOS date and time stamps: from SOURCE_DATE_EPOCH when set, else a fixed day of the book.
 void stamps(uint16_t* date, uint16_t* time) {
@@ -386,52 +364,33 @@ void stamps(uint16_t* date, uint16_t* time) {
   *time = static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
 
-void put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  v[at] = static_cast<uint8_t>(x);
-  v[at + 1] = static_cast<uint8_t>(x >> 8);
-}
-
-void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  put16(v, at, x & 0xFFFF);
-  put16(v, at + 2, x >> 16);
-}
-
 int cmd_pack(const std::vector<std::string>& args) {
   if (args.size() < 2) return usage("pack takes OUT FILE...");
   const std::vector<std::string> inputs(args.begin() + 1, args.end());
   if (inputs.size() > 65535) return fault("too many files");
-  std::vector<std::vector<uint8_t>> data(inputs.size());
-  std::vector<std::string> names(inputs.size());
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    names[i] = directory_name(inputs[i]);
-    if (names[i].empty()) return fault(inputs[i] + ": base name does not fit the 8.3 form");
-    for (size_t j = 0; j < i; ++j) {
-      if (names[j] == names[i]) return fault(inputs[i] + ": a second entry of the same name");
-    }
-    if (!read_file(inputs[i], &data[i])) return fault(inputs[i] + ": cannot be read");
-    if (data[i].size() < 128 || data[i][0] != 10) return fault(inputs[i] + ": not a PCX file");
-  }
-  const size_t n = inputs.size();
-  std::vector<uint8_t> out(128 + 26 * n, 0);
-  out[0] = 0x01;
-  out[1] = 0xCA;
-  put16(out, 94, static_cast<uint32_t>(n));
+  std::vector<gx::LibraryEntry> entries(inputs.size());
   uint16_t date = 0, time = 0;
   stamps(&date, &time);
-  uint64_t offset = out.size();
-  for (size_t i = 0; i < n; ++i) {
-    const size_t at = 128 + 26 * i;
-    std::memcpy(out.data() + at + 1, names[i].data(), 12);
-    if (offset + data[i].size() > 0xFFFFFFFFull) return fault("library larger than 4 GiB");
-    put32(out, at + 14, static_cast<uint32_t>(offset));
-    put32(out, at + 18, static_cast<uint32_t>(data[i].size()));
-    put16(out, at + 22, date);
-    put16(out, at + 24, time);
-    offset += data[i].size();
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    gx::LibraryEntry& e = entries[i];
+    e.name = inputs[i];
+    e.date = date;
+    e.time = time;
+    const std::string name = gx::entry_name(inputs[i]);
+    if (name.empty()) return fault(inputs[i] + ": base name does not fit the 8.3 form");
+    for (size_t j = 0; j < i; ++j) {
+      if (gx::entry_name(inputs[j]) == name) {
+        return fault(inputs[i] + ": a second entry of the same name");
+      }
+    }
+    if (!read_file(inputs[i], &e.data)) return fault(inputs[i] + ": cannot be read");
+    if (e.data.size() < sizeof(gx::PCXHEADER) || e.data[0] != 10) {
+      return fault(inputs[i] + ": not a PCX file");
+    }
   }
-  for (const auto& d : data) out.insert(out.end(), d.begin(), d.end());
-  if (!write_file(args[0], out)) return fault(args[0] + ": cannot be written");
-  return kOk;
+  const std::vector<uint8_t> out = gx::pack_library(entries);
+  if (out.empty()) return fault("library larger than 4 GiB");
+  return write_output(args[0], out);
 }
 
 // ---- pcx ----------------------------------------------------------------------------------
@@ -462,13 +421,12 @@ int cmd_pcx(const std::vector<std::string>& args) {
   if (!gxl::to_sixteen_colours(png, &indices, palette, &error)) {
     return fault(rest[0] + ": " + error);
   }
-  if (screen_w == 0) {
-    screen_w = png.width;
-    screen_h = png.height;
-  }
+  gx::PcxLayout layout;
+  layout.screen_width = screen_w;
+  layout.screen_height = screen_h;
   const std::vector<uint8_t> pcx =
-      gxl::encode_pcx16(png.width, png.height, indices, palette, screen_w, screen_h);
-  if (!write_file(rest[1], pcx)) return fault(rest[1] + ": cannot be written");
+      gx::encode_pcx(png.width, png.height, indices.data(), palette, layout);
+  if (write_output(rest[1], pcx) != kOk) return kFault;
   if (((png.width + 7) / 8) % 2 != 0) {
     // Plane lines are padded to an even length, as the format asks; Pillow's 4-plane reader
     // assumes unpadded lines, so it cannot check such a picture.

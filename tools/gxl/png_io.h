@@ -1,5 +1,4 @@
-// PNG files for the library tool: read any PNG as palette indices or as RGB, write an 8-bit
-// indexed PNG.
+// PNG files for the library tool: any PNG read as palette indices or as RGB.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +17,5 @@ struct PngPicture {
 
 // False with `error` set when the file cannot be read as a PNG.
 bool read_png(const std::string& path, PngPicture* out, std::string* error);
-bool write_indexed_png(const std::string& path, int width, int height,
-                       const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& palette,
-                       std::string* error);
 
 }  // namespace gxl

@@ -1,6 +1,5 @@
-// Writes the screen as shown into an 8-bit indexed PNG: pixel values are colour numbers and
-// the palette is what each number shows, with fixed compression so that runs compare byte
-// for byte.
+// Writes the screen as shown into a 4-bit indexed PNG: pixel values are colour numbers and
+// the palette is what each number shows, at zlib's fastest level, the same bytes every run.
 #pragma once
 
 #include <cstdint>
