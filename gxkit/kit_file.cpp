@@ -1,6 +1,11 @@
 #include "kit_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -69,6 +74,14 @@ void set_memory_file(const char* name, const uint8_t* data, size_t size) {
 
 namespace file {
 
+namespace {
+int g_open_error = 0;
+}  // namespace
+
+int last_open_error() {
+  return g_open_error;
+}
+
 uint16_t open_read(const char* name) {
   if (name == nullptr || name[0] == 0) return kNoHandle;
   Slot* const slots = open_files();
@@ -86,17 +99,26 @@ uint16_t open_read(const char* name) {
     s.memory = it->second;
     s.length = static_cast<long long>(it->second.size);
   } else {
-    s.host = std::fopen(name, "rb");
-    if (s.host == nullptr) return kNoHandle;
-    if (std::fseek(s.host, 0, SEEK_END) != 0) {
-      std::fclose(s.host);
+    // Only a regular file is read: opening a FIFO would wait for a writer for ever, and a
+    // device or a folder is no library. The open itself never waits.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      g_open_error = errno;
       return kNoHandle;
     }
-    s.length = std::ftell(s.host);
-    if (s.length < 0) {
-      std::fclose(s.host);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      g_open_error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
+      ::close(fd);
       return kNoHandle;
     }
+    s.host = ::fdopen(fd, "rb");
+    if (s.host == nullptr) {
+      g_open_error = errno;
+      ::close(fd);
+      return kNoHandle;
+    }
+    s.length = static_cast<long long>(st.st_size);
   }
   s.used = true;
   slots[free_slot] = s;

@@ -147,7 +147,8 @@ int16_t GXOPENLIB(int16_t kind, const char* name, GXLIB* lib, void* window, uint
   // Nothing of an earlier library survives in the descriptor, above all not its handle.
   *lib = GXLIB{};
   if (name == nullptr) return gxERR_OPEN;
-  // The path keeps its terminating zero even for a name of 65 bytes or more.
+  // The record keeps the name's first 64 bytes for display; the file opened is the name
+  // exactly as given, however long.
   std::strncpy(lib->path, name, sizeof lib->path - 1);
   lib->ltype = static_cast<uint8_t>(kind);
   lib->lpos = 0;
@@ -160,7 +161,7 @@ int16_t GXOPENLIB(int16_t kind, const char* name, GXLIB* lib, void* window, uint
   }
   if (kind == 0) return gxSUCCESS;  // names are plain files, opened one at a time
 
-  const uint16_t handle = file::open_read(lib->path);
+  const uint16_t handle = file::open_read(name);
   if (handle == file::kNoHandle) return gxERR_OPEN;
   if (kind == 2) lib->lpos = executable_image_end(handle);
   uint8_t header[kLibraryHeaderBytes];
@@ -235,6 +236,16 @@ int16_t lib_entry(GXLIB* lib, uint16_t index, GXLIBENTRY* entry) {
   }
   take_entry(lib, lib->bptr + (index - lib->bbegent) * kEntryBytes, entry);
   return gxSUCCESS;
+}
+
+long lib_read(GXLIB* lib, uint64_t pos, void* buffer, size_t bytes) {
+  if (lib == nullptr || (lib->ltype != 1 && lib->ltype != 2)) return -1;
+  return file::read_at(lib->handle, pos, buffer, bytes);
+}
+
+long long lib_file_size(const GXLIB* lib) {
+  if (lib == nullptr || (lib->ltype != 1 && lib->ltype != 2)) return -1;
+  return file::size(lib->handle);
 }
 
 }  // namespace gx

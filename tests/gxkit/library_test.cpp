@@ -1,9 +1,13 @@
 // Opening libraries, the directory window and looking entries up by name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "gxkit/gxkit.h"
 #include "tests/gxkit/gxl_fixture.h"
@@ -138,6 +142,34 @@ TEST(Library, ReadsFromDiskAndClosesOnce) {
   EXPECT_EQ(gx::GXCLOSELIB(&lib), 0);
   EXPECT_EQ(gx::GXCLOSELIB(&lib), gx::gxERR_CLOSE);  // the handle is not closed twice
   std::filesystem::remove(path);
+}
+
+// A path longer than the record's 64 bytes opens exactly the file named, never the file
+// its first 64 bytes name; a FIFO, a folder or a device is no library and never waits.
+TEST(Library, OpensTheNameAsGivenAndOnlyRegularFiles) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("gxkit_open_" + std::to_string(::getpid()));
+  const fs::path deep = base / std::string(60, 'd') / std::string(60, 'e');
+  fs::create_directories(deep);
+  const std::string long_path = (deep / "iter.gxl").string();
+  const std::vector<uint8_t> bytes = gxtest::library({{"a.pcx", tiny_pcx(3)}});
+  std::ofstream(long_path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  // A file whose name is the long path cut to 64 bytes, which must not be the one opened.
+  std::ofstream(long_path.substr(0, 64), std::ios::binary) << "not this one";
+  gx::GXLIB lib;
+  ASSERT_EQ(gx::GXOPENLIB(1, long_path.c_str(), &lib, nullptr, 0), 0);
+  EXPECT_EQ(std::string(lib.path), long_path.substr(0, 64));
+  EXPECT_EQ(found_marker(&lib, "a.pcx"), 3);
+  gx::GXCLOSELIB(&lib);
+
+  const fs::path fifo = base / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& p : {fifo, base, fs::path("/dev/zero")}) {
+    EXPECT_EQ(gx::GXOPENLIB(1, p.c_str(), &lib, nullptr, 0), gx::gxERR_OPEN) << p;
+    gx::GXCLOSELIB(&lib);
+  }
+  fs::remove_all(base);
 }
 
 TEST(Library, PlainFilesAndLibrariesBehindAnExecutable) {

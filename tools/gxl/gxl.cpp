@@ -8,13 +8,18 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "gxkit/gxkit.h"
 #include "gxkit/library_format.h"
+#include "output/file_identity.h"
 #include "output/indexed_png.h"
+#include "output/message_text.h"
 #include "output/output_file.h"
 #include "tools/gxl/colours.h"
+#include "tools/gxl/input_file.h"
 #include "tools/gxl/png_io.h"
 
 namespace {
@@ -40,14 +45,28 @@ const char kHelp[] =
     "  gxl --help                   this text\n"
     "Names are looked up as the program does it: case does not matter, 8.3 form.\n";
 
-int usage(const char* message) {
-  std::fprintf(stderr, "gxl: %s (gxl --help for usage)\n", message);
+// Messages carry names from the command line and the library: shown escaped.
+int usage(const std::string& message) {
+  std::fprintf(stderr, "gxl: %s (gxl --help for usage)\n", pc::escaped(message).c_str());
   return kUsage;
 }
 
 int fault(const std::string& message) {
-  std::fprintf(stderr, "gxl: %s\n", message.c_str());
+  std::fprintf(stderr, "gxl: %s\n", pc::escaped(message).c_str());
   return kFault;
+}
+
+// An output that is one of the inputs is refused before anything is read or written.
+bool refuse_same(const std::string& output, const std::vector<std::string>& inputs, int* status) {
+  for (const std::string& input : inputs) {
+    if (pc::same_file(output, input)) {
+      std::fprintf(stderr, "gxl: %s: the output is the input %s\n", pc::escaped(output).c_str(),
+                   pc::escaped(input).c_str());
+      *status = kUsage;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string code_text(int16_t code) {
@@ -79,18 +98,6 @@ std::string code_text(int16_t code) {
 
 std::string with_code(int16_t code) {
   return code_text(code) + " (" + std::to_string(code) + ")";
-}
-
-bool read_file(const std::string& path, std::vector<uint8_t>* out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  out->clear();
-  uint8_t chunk[65536];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
 }
 
 int write_output(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -137,14 +144,18 @@ struct Library {
 };
 
 int16_t open_library(const std::string& path, Library* l) {
-  if (path.size() > 64) return gx::gxERR_OPEN;
   gx::GXSETBUFFER(l->buffer, sizeof l->buffer);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f != nullptr) {
-    if (std::fseek(f, 0, SEEK_END) == 0) l->file_size = std::ftell(f);
-    std::fclose(f);
-  }
-  return gx::GXOPENLIB(1, path.c_str(), &l->lib, nullptr, 0);
+  const int16_t r = gx::GXOPENLIB(1, path.c_str(), &l->lib, nullptr, 0);
+  l->file_size = gx::lib_file_size(&l->lib);
+  return r;
+}
+
+// The entry's own bytes, read through the open library: only what the entry holds, and
+// only what the file really gave, whatever it held when it was opened.
+bool entry_bytes(Library& l, const gx::GXLIBENTRY& e, std::vector<uint8_t>* out) {
+  if (static_cast<long long>(e.offset) + e.size > l.file_size) return false;
+  out->resize(e.size);
+  return e.size == 0 || gx::lib_read(&l.lib, e.offset, out->data(), e.size) == long(e.size);
 }
 
 // ---- list ---------------------------------------------------------------------------------
@@ -233,6 +244,7 @@ int extract_png(Library& l, const gx::GXLIBENTRY& e, const std::vector<uint8_t>&
 
 int cmd_extract(const std::vector<std::string>& args) {
   if (args.size() != 3) return usage("extract takes LIB NAME OUT");
+  if (int status = 0; refuse_same(args[2], {args[0]}, &status)) return status;
   Library l;
   int16_t r = open_library(args[0], &l);
   if (r < 0) return fault(args[0] + ": " + with_code(r));
@@ -240,12 +252,10 @@ int cmd_extract(const std::vector<std::string>& args) {
   r = gx::GXOPENFILE(&l.lib, args[1].c_str(), &e);
   if (r < 0) return fault(args[1] + ": " + with_code(r));
   gx::GXCLOSEFILE(&l.lib);
-  if (static_cast<long long>(e.offset) + e.size > l.file_size) {
+  std::vector<uint8_t> bytes;
+  if (!entry_bytes(l, e, &bytes)) {
     return fault(args[1] + ": entry runs past the end of the library");
   }
-  std::vector<uint8_t> all;
-  if (!read_file(args[0], &all)) return fault(args[0] + ": cannot be read");
-  const std::vector<uint8_t> bytes(all.begin() + e.offset, all.begin() + e.offset + e.size);
   if (ends_with_png(args[2])) return extract_png(l, e, bytes, args[2]);
   return write_output(args[2], bytes);
 }
@@ -253,14 +263,10 @@ int cmd_extract(const std::vector<std::string>& args) {
 // ---- verify -------------------------------------------------------------------------------
 
 // Decodes the entry's bytes as the only entry of a library held in memory.
-int16_t decode_alone(const std::string& path, const gx::GXLIBENTRY& e) {
-  std::vector<uint8_t> all;
-  if (!read_file(path, &all) || static_cast<uint64_t>(e.offset) + e.size > all.size()) {
-    return gx::gxERR_READ;
-  }
+int16_t decode_alone(Library& l, const gx::GXLIBENTRY& e) {
   gx::LibraryEntry only;
   only.raw_name = std::string(e.name, gx::kEntryNameBytes);
-  only.data.assign(all.begin() + e.offset, all.begin() + e.offset + e.size);
+  if (!entry_bytes(l, e, &only.data)) return gx::gxERR_READ;
   const std::vector<uint8_t> lib = gx::pack_library({only});
   static const char kName[] = "gxl verify: one entry";
   gx::set_memory_file(kName, lib.data(), lib.size());
@@ -278,6 +284,20 @@ int16_t decode_alone(const std::string& path, const gx::GXLIBENTRY& e) {
   return r;
 }
 
+// Whether a lookup asking for a stored name matches exactly that name: printable, upper
+// case, no wildcard, the dot in its place. A lookup finds the first entry of such a name,
+// so duplicates show in one pass over the directory.
+bool plain_name(const std::string& stored) {
+  for (size_t i = 0; i < stored.size(); ++i) {
+    const char c = stored[i];
+    if (c < 0x20 || c > 0x7E || (c >= 'a' && c <= 'z') || c == '*' || c == '?' ||
+        (c == '.') != (i == 8)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int cmd_verify(const std::vector<std::string>& args) {
   if (args.size() != 1) return usage("verify takes LIB");
   Library l;
@@ -288,6 +308,7 @@ int cmd_verify(const std::vector<std::string>& args) {
     std::printf("%s: entry %u %s: %s\n", args[0].c_str(), i, name.c_str(), what.c_str());
     ++faults;
   };
+  std::unordered_map<std::string, uint32_t> first_of_name;
   const long long directory_end = static_cast<long long>(gx::directory_end(l.lib.entries));
   if (directory_end > l.file_size) {
     std::printf("%s: directory of %u entries runs past the end of the file\n", args[0].c_str(),
@@ -308,11 +329,13 @@ int cmd_verify(const std::vector<std::string>& args) {
                  std::to_string(e.size) + ")");
       continue;
     }
-    gx::GXLIBENTRY found;
-    std::string lookup_name(e.name, e.name + 12);
-    const int16_t fr = gx::GXOPENFILE(&l.lib, lookup_name.c_str(), &found);
-    if (fr < 0 || found.offset != e.offset) {
-      report(i, name, "a lookup of its name does not find it (duplicate or malformed name)");
+    const std::string stored(e.name, gx::kEntryNameBytes);
+    if (!plain_name(stored)) {
+      report(i, name, "a lookup of its name cannot find it exactly (malformed name)");
+    } else if (const auto [first, added] = first_of_name.try_emplace(stored, i); !added) {
+      report(i, name,
+             "a lookup of its name finds entry " + std::to_string(first->second) +
+                 " first (duplicate name)");
     }
     gx::PCXHEADER h;
     const int16_t hr = gx::pcx_entry_header(&l.lib, e, &h);
@@ -333,7 +356,7 @@ int cmd_verify(const std::vector<std::string>& args) {
     gx::PCXFREEIMAGE(&vh);
     // The kit reads on past an entry's end, into whatever follows; the entry alone must be
     // the whole picture.
-    const int16_t alone = decode_alone(args[0], e);
+    const int16_t alone = decode_alone(l, e);
     if (alone < 0) report(i, name, "picture data runs past the entry's end: " + with_code(alone));
   }
   return faults ? kFault : kOk;
@@ -367,7 +390,12 @@ void stamps(uint16_t* date, uint16_t* time) {
 int cmd_pack(const std::vector<std::string>& args) {
   if (args.size() < 2) return usage("pack takes OUT FILE...");
   const std::vector<std::string> inputs(args.begin() + 1, args.end());
-  if (inputs.size() > 65535) return fault("too many files");
+  if (int status = 0; refuse_same(args[0], inputs, &status)) return status;
+  if (inputs.size() > gx::kLibraryMaxEntries) return fault("too many files");
+  // Inputs together may hold what a library can address once its directory is in place;
+  // an input past that is refused as soon as the reading gets there.
+  uint64_t total = gx::directory_end(inputs.size());
+  std::unordered_set<std::string> names;
   std::vector<gx::LibraryEntry> entries(inputs.size());
   uint16_t date = 0, time = 0;
   stamps(&date, &time);
@@ -378,12 +406,12 @@ int cmd_pack(const std::vector<std::string>& args) {
     e.time = time;
     const std::string name = gx::entry_name(inputs[i]);
     if (name.empty()) return fault(inputs[i] + ": base name does not fit the 8.3 form");
-    for (size_t j = 0; j < i; ++j) {
-      if (gx::entry_name(inputs[j]) == name) {
-        return fault(inputs[i] + ": a second entry of the same name");
-      }
+    if (!names.insert(name).second) return fault(inputs[i] + ": a second entry of the same name");
+    std::string error;
+    if (!gxl::read_input(inputs[i], gx::kLibraryMaxBytes - total, &e.data, &error)) {
+      return fault(inputs[i] + ": " + error);
     }
-    if (!read_file(inputs[i], &e.data)) return fault(inputs[i] + ": cannot be read");
+    total += e.data.size();
     if (e.data.size() < sizeof(gx::PCXHEADER) || e.data[0] != 10) {
       return fault(inputs[i] + ": not a PCX file");
     }
@@ -394,6 +422,18 @@ int cmd_pack(const std::vector<std::string>& args) {
 }
 
 // ---- pcx ----------------------------------------------------------------------------------
+
+// A picture the kit could never read, refused from the PNG's header before its pixels are
+// decoded: the four planes must fit a virtual picture, the size the PCX header's fields.
+std::string pcx_refusal(uint32_t width, uint32_t height) {
+  const uint64_t bplin = ((width + 7) / 8 + 1) & ~uint64_t{1};
+  if (width > 65535 || height > 65535 || 4 * bplin * height > gx::kMaxVirtualBytes) {
+    return std::to_string(width) + "x" + std::to_string(height) +
+           " is larger than a 16-colour picture the kit can read (" +
+           std::to_string(gx::kMaxVirtualBytes) + " bytes of planes)";
+  }
+  return "";
+}
 
 int cmd_pcx(const std::vector<std::string>& args) {
   int screen_w = 0, screen_h = 0;
@@ -413,9 +453,10 @@ int cmd_pcx(const std::vector<std::string>& args) {
     }
   }
   if (rest.size() != 2) return usage("pcx takes [--screen WxH] IN.png OUT.pcx");
+  if (int status = 0; refuse_same(rest[1], {rest[0]}, &status)) return status;
   gxl::PngPicture png;
   std::string error;
-  if (!gxl::read_png(rest[0], &png, &error)) return fault(rest[0] + ": " + error);
+  if (!gxl::read_png(rest[0], pcx_refusal, &png, &error)) return fault(rest[0] + ": " + error);
   std::vector<uint8_t> indices;
   uint8_t palette[48];
   if (!gxl::to_sixteen_colours(png, &indices, palette, &error)) {

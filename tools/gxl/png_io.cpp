@@ -1,5 +1,7 @@
 #include "tools/gxl/png_io.h"
 
+#include "tools/gxl/input_file.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -30,7 +32,8 @@ struct RawRead {
   uint8_t palette[768] = {};
   int colours = 0;
   png_bytep* rows = nullptr;  // malloc'd
-  char error[128] = {};
+  SizeRefusal refuse = nullptr;
+  char error[192] = {};
 };
 
 void raw_error(png_structp png, png_const_charp message) {
@@ -53,6 +56,8 @@ bool read_core(std::FILE* f, RawRead* raw) {
   }
   png_init_io(png, f);
   png_set_sig_bytes(png, 8);
+  // Text and profile chunks are never used; none may make the reader take much memory.
+  png_set_chunk_malloc_max(png, 1 << 20);
   png_read_info(png, info);
   raw->width = png_get_image_width(png, info);
   raw->height = png_get_image_height(png, info);
@@ -60,6 +65,14 @@ bool read_core(std::FILE* f, RawRead* raw) {
     std::snprintf(raw->error, sizeof raw->error, "picture size out of range");
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
+  }
+  if (raw->refuse != nullptr) {
+    const std::string why = raw->refuse(raw->width, raw->height);
+    if (!why.empty()) {
+      std::snprintf(raw->error, sizeof raw->error, "%s", why.c_str());
+      png_destroy_read_struct(&png, &info, nullptr);
+      return false;
+    }
   }
   const int type = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
@@ -100,19 +113,17 @@ bool read_core(std::FILE* f, RawRead* raw) {
 
 }  // namespace
 
-bool read_png(const std::string& path, PngPicture* out, std::string* error) {
+bool read_png(const std::string& path, SizeRefusal refuse, PngPicture* out, std::string* error) {
   File file;
-  file.f = std::fopen(path.c_str(), "rb");
-  if (file.f == nullptr) {
-    *error = "cannot open";
-    return false;
-  }
+  file.f = open_input(path, error);
+  if (file.f == nullptr) return false;
   uint8_t sig[8] = {};
   if (std::fread(sig, 1, 8, file.f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
     *error = "not a PNG file";
     return false;
   }
   RawRead raw;
+  raw.refuse = refuse;
   const bool ok = read_core(file.f, &raw);
   bool result = false;
   if (!ok) {

@@ -15,7 +15,11 @@ struct PngPicture {
   std::vector<uint8_t> palette;  // indexed: red, green, blue per entry
 };
 
-// False with `error` set when the file cannot be read as a PNG.
-bool read_png(const std::string& path, PngPicture* out, std::string* error);
+// The reason a picture of this size is not to be decoded, or empty.
+using SizeRefusal = std::string (*)(uint32_t width, uint32_t height);
+
+// False with `error` set when the file cannot be read as a PNG, or `refuse` turns its size
+// down (asked before any pixel is decoded).
+bool read_png(const std::string& path, SizeRefusal refuse, PngPicture* out, std::string* error);
 
 }  // namespace gxl
