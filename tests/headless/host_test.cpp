@@ -91,9 +91,9 @@ TEST(Host, SnapshotsShowEachModeAsDrawnWithItsPalette) {
   const scenario::Run run = probe("g p e l t q");
   ASSERT_EQ(run.status, 5) << run.err;
   EXPECT_EQ(scenario::read_file(run.dir / "snap" / "index.tsv"),
-            "file\tmode\tms\n"
-            "0000.png\t0x03\t2\n0001.png\t0x12\t2\n0002.png\t0x12\t2\n"
-            "0003.png\t0x10\t2\n0004.png\t0x0d\t2\n0005.png\t0x03\t2\n");
+            "file\tmode\tms\twhy\n"
+            "0000.png\t0x03\t2\tkey\n0001.png\t0x12\t2\tkey\n0002.png\t0x12\t2\tkey\n"
+            "0003.png\t0x10\t2\tkey\n0004.png\t0x0d\t2\tkey\n0005.png\t0x03\t2\tkey\n");
   ASSERT_EQ(run.snaps.size(), 6u);
   const int sizes[6][2] = {{640, 400}, {640, 480}, {640, 480}, {640, 350}, {320, 200}, {640, 400}};
   for (size_t i = 0; i < 6; ++i) {
