@@ -1,8 +1,8 @@
 // The sequence puzzle: symbols from "letter2.pcx" revealed one by one with a transition
 // effect; the user draws the next one on paper.
 #include "gxkit/effects.h"
-#include "shell/popmath.h"
-#include "shell/program.h"
+#include "popmath.h"
+#include "program.h"
 
 namespace tess {
 

@@ -1,8 +1,8 @@
 // Zeno's race: a runner sprite on the 320 x 200 screen covers half the remaining distance
 // in each run, over a background and under a foreground layer from the picture library.
 #include "gxkit/effects.h"
-#include "shell/popmath.h"
-#include "shell/program.h"
+#include "popmath.h"
+#include "program.h"
 
 namespace tess {
 

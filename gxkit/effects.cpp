@@ -3,16 +3,15 @@
 #include <algorithm>
 
 #include "gxkit/effects.h"
-#include "gxkit/kit_internal.h"
-#include "platform/machine.h"
+#include "kit_internal.h"
+#include "machine/machine.h"
 
 namespace gx {
 
 namespace detail {
 
 FxState& fx_state() {
-  static FxState state;
-  return state;
+  return pc::machine().layers.get<FxState>();
 }
 
 }  // namespace detail

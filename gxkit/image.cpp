@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "gxkit/effects.h"
-#include "gxkit/kit_internal.h"
-#include "platform/machine.h"
+#include "kit_internal.h"
+#include "machine/machine.h"
 
 namespace gx {
 

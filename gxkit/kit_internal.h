@@ -112,8 +112,8 @@ struct FxMask {
 };
 
 // Everything the effects module keeps between calls: the effect settings, the transparent
-// colour and the masks of the images made and not yet destroyed. One value, so that the
-// machine can own it and a reset can put it back to its power-on state.
+// colour and the masks of the images made and not yet destroyed. The machine owns it, so a
+// reset puts it back to its power-on state.
 struct FxState {
   FxSettings settings;
   int16_t key_color = 0;

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "gxkit/gxkit.h"
-#include "platform/video_card.h"
+#include "machine/video_card.h"
 
 namespace demotest {
 

@@ -10,7 +10,7 @@
 
 #include "gxkit/effects.h"
 #include "gxkit/gxkit.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "tests/support/fake_backend.h"
 
 namespace {
