@@ -55,9 +55,8 @@ void BM_WeaveOpening640x480(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(gx::FXVIRTUALDISPLAY(&pic, 0, 0, 0, 0, 640, 480, 1));
   }
-  state.counters["s_per_step"] =
-      benchmark::Counter(80, benchmark::Counter::kIsIterationInvariantRate |
-                                 benchmark::Counter::kInvert);
+  state.counters["s_per_step"] = benchmark::Counter(
+      80, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   gx::GXDESTROYVIRTUAL(&pic);
 }
 BENCHMARK(BM_WeaveOpening640x480)->Unit(benchmark::kMillisecond);

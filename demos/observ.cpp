@@ -29,7 +29,7 @@ static bool lib_open = false;
 
 // The six pieces: source x, screen x1 and x2, Explode variant (rows 14 on, 50 to 100).
 static const int16_t pieces[6][4] = {
-    {10, 50, 103, 1},  {64, 150, 200, 2},  {115, 250, 300, 1},
+    {10, 50, 103, 1},   {64, 150, 200, 2},  {115, 250, 300, 1},
     {168, 350, 397, 2}, {216, 447, 500, 1}, {275, 550, 590, 2},
 };
 

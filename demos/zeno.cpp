@@ -48,8 +48,8 @@ static GXLIB library{};
 static unsigned char bucket[1024] = {};
 static unsigned char pcxpal[768] = {};
 
-int16_t TransparentPut(GXHEADER* image, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
-                       int16_t x, int16_t y, int16_t page) {
+int16_t TransparentPut(GXHEADER* image, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x,
+                       int16_t y, int16_t page) {
   GXHEADER xormask{};
   FXIMAGE clipping{};
   int16_t retcode = GXCREATEVIRTUAL(0, &xormask, pcxtype1, x2 - x1 + 1, y2 - y1 + 1);

@@ -19,10 +19,9 @@ FxState& fx_state() {
 namespace {
 
 const char* const kNames[kEffects] = {
-    "Blind Effect        ", "Crush Effect        ", "Diagonal Effect     ",
-    "Drip Effect         ", "Explode Effect      ", "Random Effect       ",
-    "Sand Effect         ", "Slide Effect        ", "Spiral Effect       ",
-    "Split Effect        ", "Weave Effect        ", "Wipe Effect         ",
+    "Blind Effect        ", "Crush Effect        ", "Diagonal Effect     ", "Drip Effect         ",
+    "Explode Effect      ", "Random Effect       ", "Sand Effect         ", "Slide Effect        ",
+    "Spiral Effect       ", "Split Effect        ", "Weave Effect        ", "Wipe Effect         ",
 };
 
 // One run of an effect: where its cells come from and go to, and its pause. With `record`

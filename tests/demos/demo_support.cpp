@@ -121,7 +121,8 @@ BookPicture book_picture(const char* name) {
     pic.h = gx::virtual_height(vh);
     pic.px.resize(static_cast<size_t>(pic.w) * pic.h);
     for (int y = 0; y < pic.h; y++)
-      for (int x = 0; x < pic.w; x++) pic.px[static_cast<size_t>(y) * pic.w + x] = gx::virtual_pixel(vh, x, y);
+      for (int x = 0; x < pic.w; x++)
+        pic.px[static_cast<size_t>(y) * pic.w + x] = gx::virtual_pixel(vh, x, y);
     gx::PCXFREEIMAGE(&vh);
   }
   gx::GXCLOSELIB(&lib);
@@ -146,7 +147,8 @@ ChangedLibrary::ChangedLibrary(const char* name12, const char* rename12) {
     if (rename12 != nullptr && *rename12 != '\0') {
       std::memcpy(entry + 1, rename12, 12);
     } else {
-      const uint32_t offset = entry[14] | (entry[15] << 8) | (entry[16] << 16) | (uint32_t(entry[17]) << 24);
+      const uint32_t offset =
+          entry[14] | (entry[15] << 8) | (entry[16] << 16) | (uint32_t(entry[17]) << 24);
       if (offset < file.size()) file[offset] = 0;
     }
   }

@@ -18,10 +18,10 @@ constexpr size_t kPrompt = 7;
 constexpr size_t kAnswer = 8;
 
 struct Piece {
-  int sx;              // source x; rows 14 on
-  int x1, x2;          // screen columns; rows 50 to 100
+  int sx;      // source x; rows 14 on
+  int x1, x2;  // screen columns; rows 50 to 100
 };
-const Piece kPieces[6] = {{10, 50, 103},  {64, 150, 200},  {115, 250, 300},
+const Piece kPieces[6] = {{10, 50, 103},   {64, 150, 200},  {115, 250, 300},
                           {168, 350, 397}, {216, 447, 500}, {275, 550, 590}};
 const Piece kAnswerPiece = {317, 550, 598};
 
@@ -44,9 +44,9 @@ int piece_differences(const Snapshot& s, const demotest::BookPicture& letter, co
       const uint8_t want = letter.at(p.sx + x - p.x1, 14 + y - 50);
       if (s.at(x, y) != want) {
         scenario::keep_failure(s);
-        return ::testing::AssertionFailure() << "piece at " << p.x1 << ": pixel (" << x << ", "
-                                             << y << ") is " << int(s.at(x, y)) << ", wanted "
-                                             << int(want);
+        return ::testing::AssertionFailure()
+               << "piece at " << p.x1 << ": pixel (" << x << ", " << y << ") is " << int(s.at(x, y))
+               << ", wanted " << int(want);
       }
     }
   }
@@ -141,8 +141,8 @@ TEST(PuzzleKeys, ACursorKeyAtTheFirstWaitSatisfiesBoth) {
 TEST(PuzzleKeys, EscDuringARevealLeavesThatPieceHalfShown) {
   // Esc 1 s into the puzzle cuts the first piece's reveal (27 steps of 120 ms) short; the
   // other pieces follow, and the waits are as before.
-  const scenario::Run run = scenario::run_tessellon(
-      {}, "space right right right right right enter +1000 esc a b esc");
+  const scenario::Run run =
+      scenario::run_tessellon({}, "space right right right right right enter +1000 esc a b esc");
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_GT(run.snaps.size(), kPrompt);
   const Snapshot& s = run.snaps[kPrompt];

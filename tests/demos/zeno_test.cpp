@@ -16,8 +16,7 @@ using scenario::Snapshot;
 
 // Opening key, Right and Enter to tile 1, the board's key, a key after each of the seven
 // runs; the same again from the menu (the highlight stays on tile 1); Esc in the menu.
-constexpr const char* kKeys =
-    "space right enter space a b c d e f g enter space a b c d e f g esc";
+constexpr const char* kKeys = "space right enter space a b c d e f g enter space a b c d e f g esc";
 
 struct RunTable {
   int frames;
@@ -55,7 +54,8 @@ std::vector<std::vector<RaceRun>> visits(const scenario::Run& run) {
     std::vector<RaceRun> runs;
     while (i < run.snaps.size() && run.snaps[i].mode == 0x0D) {
       RaceRun r;
-      while (i < run.snaps.size() && run.snaps[i].why == "flip") r.frames.push_back(&run.snaps[i++]);
+      while (i < run.snaps.size() && run.snaps[i].why == "flip")
+        r.frames.push_back(&run.snaps[i++]);
       if (i < run.snaps.size() && run.snaps[i].mode == 0x0D) r.after = &run.snaps[i++];
       runs.push_back(r);
     }
@@ -172,8 +172,8 @@ TEST_F(Race, TheCaptionTravelsWithTheStripAndIsLateInRunsOneThreeAndFour) {
           for (int px = 0; px < 320; ++px) {
             if (s.at(px, py) != strip(px, py, caption)) {
               scenario::keep_failure(s);
-              FAIL() << "run " << r << " frame " << f << " (" << s.file << "): strip pixel ("
-                     << px << ", " << py << ") is " << int(s.at(px, py));
+              FAIL() << "run " << r << " frame " << f << " (" << s.file << "): strip pixel (" << px
+                     << ", " << py << ") is " << int(s.at(px, py));
             }
           }
         }
@@ -244,8 +244,7 @@ TEST(RaceFailures, DamagedOrMissingPicturesPrintThePartsMessages) {
       {"TREE5   .PCX", "TREEX   .PCX", "pcxLibImage error: -14\n", "space right enter space esc"},
       // A runner that does not load shows when he is first drawn: the run ends on the text
       // screen and two keys end the demonstration.
-      {"GREEK   .PCX", "GREEKX  .PCX", "TransPut error: -28\n",
-       "space right enter space a b esc"},
+      {"GREEK   .PCX", "GREEKX  .PCX", "TransPut error: -28\n", "space right enter space a b esc"},
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(c.entry);

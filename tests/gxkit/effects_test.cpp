@@ -113,8 +113,7 @@ int pauses(const std::vector<FxStep>& steps) {
 }
 
 TEST(EffectOrder, WeaveVariantOneFillsEvenRowsFromTheLeftAndOddRowsFromTheRight) {
-  EXPECT_EQ(text(order(gx::fxWEAVE, 1, 3, 3)),
-            "0,0 0,2 2,1 | 1,0 1,2 1,1 | 2,0 2,2 0,1 |");
+  EXPECT_EQ(text(order(gx::fxWEAVE, 1, 3, 3)), "0,0 0,2 2,1 | 1,0 1,2 1,1 | 2,0 2,2 0,1 |");
   // Any variant but 2 is the first form; one cell of 1 x 1 is one step.
   EXPECT_EQ(text(order(gx::fxWEAVE, 0, 3, 3)), text(order(gx::fxWEAVE, 1, 3, 3)));
   EXPECT_EQ(text(order(gx::fxWEAVE, 1, 1, 1)), "0,0 |");
@@ -392,8 +391,8 @@ TEST_F(Effects, ImagesLeaveOutTheirTransparentPixels) {
   for (int y = 130; y < 195; ++y) {
     for (int x = 275; x < 320; ++x) {
       const bool in = x >= 285 && x < 310 && y >= 140 && y < 185;
-      const uint8_t want = in && sprite(x - 285, y - 140) != 0 ? sprite(x - 285, y - 140)
-                                                               : backdrop(x, y);
+      const uint8_t want =
+          in && sprite(x - 285, y - 140) != 0 ? sprite(x - 285, y - 140) : backdrop(x, y);
       ASSERT_EQ(screen(x, y, 8192, 40), want) << x << "," << y;
     }
   }

@@ -70,9 +70,10 @@ TEST(Host, BadOptionsValuesAndScriptsEndWithStatusTwoAndOneLine) {
 TEST(Host, HelpAndVersion) {
   const scenario::Run help = scenario::run_raw("tess_probe", {"--headless", "--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--headless", "--keys", "--snap", "--snap-on", "every=MS", "--wav", "--trace", "--clock",
-                             "--dir", "--scale", "--fullscreen", "--mute", "--volume", "--help",
-                             "--version", "+N", "f10", "Exit status", "Esc"}) {
+  for (const char* option :
+       {"--headless", "--keys", "--snap", "--snap-on", "every=MS", "--wav", "--trace", "--clock",
+        "--dir", "--scale", "--fullscreen", "--mute", "--volume", "--help", "--version", "+N",
+        "f10", "Exit status", "Esc"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const scenario::Run version = scenario::run_raw("tess_probe", {"--version"});
@@ -150,8 +151,8 @@ TEST(Host, SnapOnTakesTheScreenAtFlipsModeSetsAndIntervals) {
     EXPECT_EQ(run.status, 5) << list << ": " << run.err;
     return run;
   };
-  const auto column = [](const scenario::Run& run, const std::string& (*field)(
-                                                       const scenario::Snapshot&)) {
+  const auto column = [](const scenario::Run& run,
+                         const std::string& (*field)(const scenario::Snapshot&)) {
     std::vector<std::string> values;
     for (const auto& s : run.snaps) values.push_back(field(s));
     return values;

@@ -46,9 +46,9 @@ scenario::Run run_opening(const std::string& keys, const std::vector<std::string
       const uint8_t want = drawn ? dots(x, y) : 0;
       if (s.at(x, y) != want) {
         scenario::keep_failure(s);
-        return ::testing::AssertionFailure() << "after " << steps << " steps pixel (" << x << ", "
-                                             << y << ") is " << int(s.at(x, y)) << ", wanted "
-                                             << int(want);
+        return ::testing::AssertionFailure()
+               << "after " << steps << " steps pixel (" << x << ", " << y << ") is "
+               << int(s.at(x, y)) << ", wanted " << int(want);
       }
     }
   }

@@ -79,8 +79,8 @@ constexpr uint16_t kImageMark = 0xCA02;
 
 // A drawable image: a virtual picture and the mask of its transparent pixels.
 struct FXIMAGE {
-  uint16_t id = 0;       // kImageMark once made
-  int16_t kcolor = 0;    // the transparent colour in force when the image was made
+  uint16_t id = 0;              // kImageMark once made
+  int16_t kcolor = 0;           // the transparent colour in force when the image was made
   GXHEADER* xormask = nullptr;  // the picture drawn
   uint8_t reserved[128] = {};   // the kit's mask bookkeeping (bytes 0-3: the mask's number)
 };
