@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -6,22 +7,27 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "headless_backend.h"
 #include "command_line.h"
+#include "file_checks.h"
+#include "headless_backend.h"
 #include "host/keyscript.h"
 #include "machine/machine.h"
+#include "output/message_text.h"
+#include "output/output_file.h"
 
 namespace pc {
 namespace {
 
+// Messages echo arguments and file names: shown escaped, never as raw bytes.
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "tessellon: %s; try --help\n", message.c_str());
+  std::fprintf(stderr, "tessellon: %s; try --help\n", escaped(message).c_str());
   return 2;
 }
 
 int file_error(const std::string& message) {
-  std::fprintf(stderr, "tessellon: %s\n", message.c_str());
+  std::fprintf(stderr, "tessellon: %s\n", escaped(message).c_str());
   return 2;
 }
 
@@ -39,7 +45,7 @@ int run_program(ProgramMain program) {
 }
 
 int run_headless(const Options& options, std::vector<ScriptKey> keys, std::FILE* trace,
-                 ProgramMain program) {
+                 int output_base, ProgramMain program) {
   Machine& m = machine();
   HeadlessSettings settings;
   settings.keys = std::move(keys);
@@ -49,6 +55,7 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, std::FILE*
     parse_snap_on(options.snap_on, &settings.snap_on, &ignored);  // checked with the options
   }
   settings.wav_path = options.wav_path;
+  settings.output_base = output_base;
   HeadlessBackend backend(m, std::move(settings));
   std::string error;
   if (!backend.open(&error)) return file_error(error);
@@ -61,13 +68,16 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, std::FILE*
   sigemptyset(&action.sa_mask);
   struct sigaction old_int {};
   struct sigaction old_term {};
+  struct sigaction old_hup {};
   sigaction(SIGINT, &action, &old_int);
   sigaction(SIGTERM, &action, &old_term);
+  sigaction(SIGHUP, &action, &old_hup);
 
   int status = run_program(program);
 
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGTERM, &old_term, nullptr);
+  sigaction(SIGHUP, &old_hup, nullptr);
   std::fflush(stdout);
   m.backend().program_exit(status);
   if (trace != nullptr) m.trace("exit %d", status);
@@ -81,7 +91,7 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, std::FILE*
 
 }  // namespace
 
-int run_host(int argc, char** argv, ProgramMain program) {
+int run_host(int argc, char** argv, ProgramMain program, const std::vector<std::string>& inputs) {
   Options options;
   CommandAction action = CommandAction::kRun;
   std::string error;
@@ -94,41 +104,53 @@ int run_host(int argc, char** argv, ProgramMain program) {
     std::fputs(kVersionText, stdout);
     return 0;
   }
+  if (!options.keys_file.empty() && !read_key_file(options.keys_file, &options.keys, &error)) {
+    return file_error(error);
+  }
   std::vector<ScriptKey> keys;
   if (!parse_key_script(options.keys, &keys, &error)) {
     return usage_error("bad key script: " + error);
   }
 
-  // Output paths are taken as given, before --dir moves the working folder.
-  for (std::string* path : {&options.wav_path, &options.snap_dir, &options.trace_path}) {
-    std::error_code ec;
-    if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
+  // Relative output paths are taken from the starting folder, through a handle to it, so
+  // that --dir never moves them and no path grows longer than given.
+  const int start = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (start < 0)
+    return file_error(std::string("cannot open the working folder: ") + std::strerror(errno));
+  struct CloseStart {
+    int fd;
+    ~CloseStart() { ::close(fd); }
+  } close_start{start};
+  std::vector<std::string> read;  // the files the run reads, as seen from the start
+  for (const std::string& input : inputs) {
+    read.push_back(options.dir.empty() || input.front() == '/' ? input : options.dir + "/" + input);
+  }
+  if (!options.keys_file.empty() && options.keys_file != "-") read.push_back(options.keys_file);
+  if (!check_outputs(options, read, start, &error)) return file_error(error);
+  if (!options.headless) {
+    // The window opens its outputs after the change of folder.
+    for (std::string* path : {&options.wav_path, &options.snap_dir}) {
+      std::error_code ec;
+      if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
+    }
+  }
+  OutputFile trace;
+  if (!options.trace_path.empty() && !trace.open(options.trace_path, &error, start)) {
+    return file_error(error);
   }
   if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
     return file_error("cannot change to " + options.dir + ": " + std::strerror(errno));
   }
-  std::FILE* trace = nullptr;
-  if (!options.trace_path.empty()) {
-    trace = std::fopen(options.trace_path.c_str(), "w");
-    if (trace == nullptr) {
-      return file_error("cannot write " + options.trace_path + ": " + std::strerror(errno));
-    }
-  }
   int status = 0;
   if (options.headless) {
-    status = run_headless(options, std::move(keys), trace, program);
+    status = run_headless(options, std::move(keys), trace.stream(), start, program);
   } else {
     machine().set_start_of_day(options.clock_seconds);
-    machine().set_trace(trace);
+    machine().set_trace(trace.stream());
     status = run_window(options, program);
     machine().set_trace(nullptr);
   }
-  if (trace != nullptr) {
-    const bool written = std::ferror(trace) == 0;
-    if (std::fclose(trace) != 0 || !written) {
-      status = file_error("cannot write " + options.trace_path);
-    }
-  }
+  if (trace.is_open() && !trace.commit(&error)) status = file_error(error);
   return status;
 }
 

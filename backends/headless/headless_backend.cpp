@@ -9,8 +9,6 @@
 #include <system_error>
 #include <utility>
 
-#include "output/png_snapshot.h"
-
 namespace pc {
 namespace {
 
@@ -68,7 +66,8 @@ HeadlessBackend::HeadlessBackend(Machine& machine, HeadlessSettings settings)
       snap_dir_(std::move(settings.snap_dir)),
       snap_on_(settings.snap_on),
       next_every_(ms_to_cycles(snap_on_.every_ms)),
-      wav_path_(std::move(settings.wav_path)) {}
+      wav_path_(std::move(settings.wav_path)),
+      output_base_(settings.output_base) {}
 
 HeadlessBackend::~HeadlessBackend() {
   std::string ignored;
@@ -76,47 +75,19 @@ HeadlessBackend::~HeadlessBackend() {
 }
 
 bool HeadlessBackend::open(std::string* error) {
-  if (!snap_dir_.empty()) {
-    std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::absolute(snap_dir_, ec);
-    if (!ec) std::filesystem::create_directories(dir, ec);
-    if (ec || !std::filesystem::is_directory(dir)) {
-      *error = "cannot make the snapshot folder " + snap_dir_ +
-               (ec ? ": " + ec.message() : std::string(": not a folder"));
-      return false;
-    }
-    snap_dir_ = dir.string();
-    const std::string index_path = snap_dir_ + "/index.tsv";
-    index_ = std::fopen(index_path.c_str(), "w");
-    if (index_ == nullptr) {
-      *error = "cannot write " + index_path + ": " + std::strerror(errno);
-      return false;
-    }
-    std::fputs("file\tmode\tms\twhy\n", index_);
-    std::fflush(index_);
-  }
-  if (!wav_path_.empty() && !wav_.open(wav_path_, error)) return false;
+  if (!snap_dir_.empty() && !snaps_.open(snap_dir_, error, output_base_)) return false;
+  if (!wav_path_.empty() && !wav_.open(wav_path_, error, output_base_)) return false;
   return true;
 }
 
 bool HeadlessBackend::finish(std::string* error) {
   if (finished_) return true;
   finished_ = true;
-  bool ok = wav_.finish(now_, error);
-  if (index_ != nullptr) {
-    // A write that failed on the way leaves its mark even if the last flush succeeds.
-    const bool written = std::ferror(index_) == 0;
-    if ((std::fclose(index_) != 0 || !written) && ok) {
-      *error = "cannot write " + snap_dir_ + "/index.tsv";
-      ok = false;
-    }
-    index_ = nullptr;
-  }
-  if (!snapshot_error_.empty() && ok) {
-    *error = snapshot_error_;
-    ok = false;
-  }
-  return ok;
+  std::string snap_error;
+  const bool snaps = snaps_.finish(&snap_error);
+  const bool wav = wav_.finish(now_, error);
+  if (!snaps && wav) *error = snap_error;
+  return snaps && wav;
 }
 
 void HeadlessBackend::check_stop() {
@@ -238,7 +209,7 @@ void HeadlessBackend::display_flipped() {
 }
 
 void HeadlessBackend::snapshot(const char* why) {
-  if (index_ == nullptr) return;
+  if (!snaps_.is_open()) return;
   const VideoCard& card = machine_.video;
   const ModeInfo& mode = card.mode();
   std::vector<uint8_t> pixels(static_cast<size_t>(mode.width) * mode.height);
@@ -248,20 +219,9 @@ void HeadlessBackend::snapshot(const char* why) {
     card.scanout_indices(pixels.data());
     card.palette_rgb(palette);
   }
-  char name[32];
-  std::snprintf(name, sizeof name, "%04d.png", snapshots_);
-  std::string error;
-  // The run goes on; the failure is reported once, when the run ends.
-  if (!write_indexed_png(snap_dir_ + "/" + name, mode.width, mode.height, pixels.data(), palette,
-                         &error) &&
-      snapshot_error_.empty()) {
-    snapshot_error_ = error;
-  }
-  const uint64_t ms = now_ * 1000 / kTimerHz;
-  std::fprintf(index_, "%s\t0x%02x\t%llu\t%s\n", name, mode.bios_mode,
-               static_cast<unsigned long long>(ms), why);
-  std::fflush(index_);
-  ++snapshots_;
+  // The run goes on after a failed write; the failure is reported once, when the run ends.
+  snaps_.add(mode.width, mode.height, pixels.data(), palette, mode.bios_mode,
+             now_ * 1000 / kTimerHz, why);
 }
 
 }  // namespace pc

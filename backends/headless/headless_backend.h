@@ -4,14 +4,17 @@
 // the same run gives the same files, byte for byte.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "output/wav_writer.h"
 #include "host/keyscript.h"
 #include "machine/machine.h"
+#include "output/snapshot_folder.h"
+#include "output/wav_writer.h"
 
 namespace pc {
 
@@ -31,7 +34,8 @@ struct HeadlessSettings {
   std::vector<ScriptKey> keys;
   std::string snap_dir;  // empty: no snapshots
   SnapOn snap_on;
-  std::string wav_path;  // empty: no sound file
+  std::string wav_path;        // empty: no sound file
+  int output_base = AT_FDCWD;  // the folder relative output paths are taken from
 };
 
 class HeadlessBackend : public Backend {
@@ -49,8 +53,8 @@ class HeadlessBackend : public Backend {
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
   ~HeadlessBackend() override;
 
-  // Creates the snapshot folder (with index.tsv) and the WAV file. Paths are taken as they
-  // stand now, so a later change of directory does not move them.
+  // Starts the snapshot folder and the WAV file; relative paths are taken from
+  // settings.output_base, so a change of directory does not move them.
   bool open(std::string* error);
   // Completes the WAV file and the index; safe to call more than once. False, with the
   // first failure, when any output (a snapshot included) could not be written.
@@ -90,10 +94,9 @@ class HeadlessBackend : public Backend {
   size_t next_key_ = 0;
   uint64_t now_ = 0;
   uint64_t last_key_cycles_ = 0;
-  int snapshots_ = 0;
-  std::FILE* index_ = nullptr;
+  int output_base_ = AT_FDCWD;
+  SnapshotFolder snaps_;
   WavWriter wav_;
-  std::string snapshot_error_;  // the first snapshot that could not be written
   bool finished_ = false;
 };
 

@@ -3,19 +3,21 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pc {
 
 struct Options {
   bool headless = false;
-  std::string keys;        // key script text (--keys)
-  std::string snap_dir;    // --snap
-  std::string snap_on;     // --snap-on LIST (empty: at key waits)
-  std::string wav_path;    // --wav
-  std::string trace_path;  // --trace
+  std::string keys;                    // key script text (--keys, or the text of --keys-file)
+  std::string keys_file;               // --keys-file FILE, "-" for standard input
+  std::string snap_dir;                // --snap
+  std::string snap_on;                 // --snap-on LIST (empty: at key waits)
+  std::string wav_path;                // --wav
+  std::string trace_path;              // --trace
   uint32_t clock_seconds = 12 * 3600;  // --clock HH:MM:SS, time of day at start
-  std::string dir;         // --dir
-  int scale = 0;           // --scale N (0: fit the desktop)
+  std::string dir;                     // --dir
+  int scale = 0;                       // --scale N (0: fit the desktop)
   bool fullscreen = false;
   bool mute = false;
   int volume_percent = 50;  // --volume P, 0..100
@@ -27,7 +29,10 @@ using ProgramMain = int (*)();
 // Parses the command line, builds the machine and back end, runs the program and returns
 // the process exit status (2 for a bad option or key script, 3 for a headless run whose
 // script ran out while the program waited for a key).
-int run_host(int argc, char** argv, ProgramMain program);
+// `inputs` are the files the program reads, relative to its working folder: no output may
+// be one of them.
+int run_host(int argc, char** argv, ProgramMain program,
+             const std::vector<std::string>& inputs = {});
 
 // The window back end's entry (backends/window): runs `program` on its own thread and the
 // window, audio and keys on the calling thread; returns the exit status.
