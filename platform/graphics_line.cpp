@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/dos.h"
 #include "platform/graphics_state.h"
@@ -61,6 +62,31 @@ void thin_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, in
   write_byte(pl, off, static_cast<uint8_t>(acc | m), set);
 }
 
+// A short thin solid copy-mode line along one axis with both ends on the screen (the curve
+// demonstration's steps): a block at most 16 pixels wide and one pixel high, or one pixel wide,
+// written a plane byte at a time with no branch on the direction.
+bool axis_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, int y2, uint8_t c) {
+  const int xa = std::min(x1, x2);
+  const int xb = std::max(x1, x2);
+  const int ya = std::min(y1, y2);
+  const int rows = std::max(y1, y2) - ya + 1;
+  const int bytes = (xb >> 3) - (xa >> 3) + 1;
+  const uint32_t first = pixel_offset(s, xa, ya);
+  const uint32_t last = (first + static_cast<uint32_t>((rows - 1) * s.bytes_per_line)) & 0xFFFFu;
+  // Rows and bytes must not wrap at the end of the plane.
+  if (first + static_cast<uint32_t>(bytes) > VideoCard::kPlaneBytes || last < first) return false;
+  const int lead = xa & 7;
+  const uint32_t be = (~0u >> lead) & (~0u << (31 - (xb - xa + lead)));
+  uint8_t set[4];
+  for (int k = 0; k < 4; ++k) set[k] = static_cast<uint8_t>(-((c >> k) & 1));
+  uint32_t off = first;
+  for (int r = 0; r < rows; ++r, off += static_cast<uint32_t>(s.bytes_per_line)) {
+    for (int j = 0; j < bytes; ++j)
+      write_byte(pl, off + static_cast<uint32_t>(j), static_cast<uint8_t>(be >> (24 - 8 * j)), set);
+  }
+  return true;
+}
+
 // One line with the current style, thickness and write mode; the caller holds the lock.
 //
 // The pixel k steps along the major axis from the first point sits at minor offset
@@ -69,6 +95,7 @@ void thin_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, in
 void draw_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, int y2) {
   if (s.line_pattern == 0xFFFF && s.write_mode != dos::XOR_PUT && s.thickness == 1 &&
       on_screen(s, x1, y1) && on_screen(s, x2, y2) && (y1 != y2 || std::abs(x2 - x1) < 16)) {
+    if ((x1 == x2 || y1 == y2) && axis_line(pl, s, x1, y1, x2, y2, s.color)) return;
     thin_line(pl, s, x1, y1, x2, y2, s.color);
     return;
   }
