@@ -108,6 +108,9 @@ class CardHold {
   std::mutex* lock_;
 };
 
+// Colour numbers of `bytes` bytes of four planes, eight pixels a byte, leftmost first.
+void planes_to_indices(const uint8_t* const planes[4], size_t bytes, uint8_t* out);
+
 // The standard attribute palette of the 16-colour modes and the EGA colour of a 6-bit
 // colour number in 6-bit DAC levels.
 extern const uint8_t kStandardPalette[16];

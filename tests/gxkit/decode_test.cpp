@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gxkit/gxkit.h"
 #include "tests/gxkit/gxl_fixture.h"
@@ -241,6 +242,29 @@ TEST(VirtualPictures, HeaderOfEachType) {
     EXPECT_EQ(gx::virtual_height(vh), c.h);
     EXPECT_EQ(gx::GXDESTROYVIRTUAL(&vh), 0);
     EXPECT_EQ(gx::GXDESTROYVIRTUAL(&vh), gx::gxERR_NOTVIRTUAL);
+  }
+}
+
+// All pixels at once give what each pixel gives alone, for whole and part plane bytes and
+// for the layouts that are not four planes.
+TEST(VirtualPictures, AllPixelsMatchEachPixel) {
+  const struct {
+    int16_t type;
+    int w, h;
+  } cases[] = {{7, 640, 3}, {7, 13, 5}, {2, 321, 2}, {8, 7, 3}, {0, 9, 2}, {6, 17, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " " << c.w << "x" << c.h);
+    Virtual v(c.type, c.w, c.h);
+    uint32_t x = 7;
+    for (size_t i = 0; i < size_t{v.vh.bplin} * v.vh.nplanes * c.h; ++i) {
+      x = x * 1103515245u + 12345u;
+      v.vh.vptr[i] = static_cast<uint8_t>(x >> 16);
+    }
+    std::vector<uint8_t> all(static_cast<size_t>(c.w) * c.h);
+    gx::virtual_pixels(v.vh, all.data());
+    EXPECT_EQ(first_difference(v.vh, 0, 0, c.w, c.h,
+                               [&](int px, int py) { return all[size_t(py) * c.w + px]; }),
+              "");
   }
 }
 
