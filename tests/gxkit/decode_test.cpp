@@ -346,9 +346,13 @@ TEST(Decode, MatchesThePlainRulesOnRandomStreams) {
     return (seed >> 8) % n;
   };
   for (int round = 0; round < 60; ++round) {
-    const int w = 1 + int(random(300)), h = 1 + int(random(40));
-    const int planes = 1 + int(random(4));
-    const int bplin = (w + 7) / 8 + int(random(4));
+    // Every third picture has the virtual picture's own plane lines and goes in at its left
+    // edge, so that its rows decode as one stream.
+    const bool same_lines = round % 3 == 0;
+    const int w = same_lines ? 16 * (1 + int(random(20))) : 1 + int(random(300));
+    const int h = 1 + int(random(40));
+    const int planes = same_lines ? 4 : 1 + int(random(4));
+    const int bplin = same_lines ? w / 8 : (w + 7) / 8 + int(random(4));
     auto pcx = gxtest::make_pcx(w, h, gxtest::test_pattern, planes, 1, bplin);
     // Random bytes: literals, runs of every length, runs over lines and rows, the 0xC0 run;
     // most streams are several buffers long.
@@ -370,10 +374,10 @@ TEST(Decode, MatchesThePlainRulesOnRandomStreams) {
     Open open(file);
     static uint8_t buffer[2048];
     gx::GXSETBUFFER(buffer, sizeof buffer);
-    const int vw = 1 + int(random(320)), vhgt = 1 + int(random(48));
+    const int vw = same_lines ? w : 1 + int(random(320)), vhgt = 1 + int(random(48));
     Virtual v(7, vw, vhgt);
     for (size_t i = 0; i < size_t{v.vh.bplin} * 4 * vhgt; ++i) v.vh.vptr[i] = uint8_t(random(256));
-    const int x = int(random(uint32_t(vw))), y = int(random(uint32_t(vhgt)));
+    const int x = same_lines ? 0 : int(random(uint32_t(vw))), y = int(random(uint32_t(vhgt)));
     std::vector<uint8_t> expected(v.vh.vptr, v.vh.vptr + size_t{v.vh.bplin} * 4 * vhgt);
     reference_decode(pcx, v.vh, expected, x, y);
     ASSERT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "p.pcx", &v.vh, int16_t(x), int16_t(y)), 0) << round;
