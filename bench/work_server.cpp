@@ -10,8 +10,8 @@
 //                         picture of the library
 //   quit
 #include <array>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "bench/hilbert_walk.h"
+#include "graphics/graphics.h"
 #include "gxkit/gxkit.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "tests/support/fake_backend.h"
 
 namespace {
@@ -38,7 +38,7 @@ void open_graphics(int16_t driver, int16_t mode) {
   g_backend.cycles_per_read = 1;  // time is a counter
   pc::machine().attach(&g_backend);
   pc::machine().video.set_watched(false);
-  dos::initgraph(&driver, &mode, "");
+  graphics::initgraph(&driver, &mode, "");
 }
 
 // Colour numbers of the card's shown screen.
@@ -50,8 +50,8 @@ std::vector<uint8_t> screen_pixels() {
 }
 
 struct Work {
-  std::function<void()> setup;  // before every batch, not timed
-  std::function<void()> run;    // one call
+  std::function<void()> setup;                 // before every batch, not timed
+  std::function<void()> run;                   // one call
   std::function<std::vector<uint8_t>()> made;  // what the work made, for the peers' check
 };
 
@@ -65,9 +65,9 @@ int next_colour() {
 
 void draw_curve() {
   const auto& pts = bench::hilbert7();
-  dos::setcolor(next_colour());
-  dos::moveto(pts[0][0], pts[0][1]);
-  for (size_t i = 1; i < pts.size(); ++i) dos::lineto(pts[i][0], pts[i][1]);
+  graphics::setcolor(next_colour());
+  graphics::moveto(pts[0][0], pts[0][1]);
+  for (size_t i = 1; i < pts.size(); ++i) graphics::lineto(pts[i][0], pts[i][1]);
 }
 
 // The same pixels with nothing around them: Bresenham's walk into a byte a pixel.
@@ -95,24 +95,24 @@ void bare_bresenham() {
 
 // The 720-sided outline of a 350 x 230 ellipse, 62,800 pixels inside.
 void ellipse_outline() {
-  open_graphics(dos::EGA, dos::EGAHI);
-  dos::setcolor(15);
+  open_graphics(graphics::EGA, graphics::EGAHI);
+  graphics::setcolor(15);
   for (int i = 0; i <= 720; ++i) {
     const double t = 2 * M_PI * i / 720;
     const int x = 320 + static_cast<int>(std::lround(175 * std::cos(t)));
     const int y = 175 + static_cast<int>(std::lround(115 * std::sin(t)));
     if (i == 0)
-      dos::moveto(x, y);
+      graphics::moveto(x, y);
     else
-      dos::lineto(x, y);
+      graphics::lineto(x, y);
   }
 }
 
 int g_fill = 4;
 void flood() {
   g_fill = g_fill == 4 ? 2 : 4;
-  dos::setfillstyle(dos::SOLID_FILL, g_fill);
-  dos::floodfill(320, 175, 15);
+  graphics::setfillstyle(graphics::SOLID_FILL, g_fill);
+  graphics::floodfill(320, 175, 15);
 }
 
 // The memory's pace: memsets of four planes.
@@ -173,7 +173,8 @@ void add_pictures(std::map<std::string, Work>& works) {
                                         },
                                         [&p] { return p.pixels; }};
     static std::vector<uint8_t> from(4 * 65536), to(4 * 65536);
-    works["memcpy " + p.name] = {nullptr, [plane_bytes] {
+    works["memcpy " + p.name] = {nullptr,
+                                 [plane_bytes] {
                                    std::memcpy(to.data(), from.data(), plane_bytes);
                                    asm volatile("" ::"r"(to.data()) : "memory");
                                  },
@@ -199,10 +200,10 @@ std::vector<uint32_t> g_frame(640 * 480);
 
 std::map<std::string, Work> make_works() {
   std::map<std::string, Work> w;
-  auto curve_setup = [] { open_graphics(dos::EGA, dos::EGAHI); };
+  auto curve_setup = [] { open_graphics(graphics::EGA, graphics::EGAHI); };
   w["lines"] = {curve_setup, draw_curve, [curve_setup] {
                   curve_setup();
-                  dos::setcolor(15);
+                  graphics::setcolor(15);
                   g_colour = 14;  // the next colour is 15
                   draw_curve();
                   return screen_pixels();
@@ -221,21 +222,22 @@ std::map<std::string, Work> make_works() {
                 }};
   // The rows the ellipse's inside spans, whole lines of four planes.
   w["memset flood rows"] = {nullptr, [] { memset_planes(size_t{229} * 80); }, nullptr};
-  w["bar"] = {[] { open_graphics(dos::VGA, dos::VGAHI); },
+  w["bar"] = {[] { open_graphics(graphics::VGA, graphics::VGAHI); },
               [] {
-                dos::setfillstyle(dos::SOLID_FILL, next_colour());
-                dos::bar(0, 0, 639, 479);
+                graphics::setfillstyle(graphics::SOLID_FILL, next_colour());
+                graphics::bar(0, 0, 639, 479);
               },
               nullptr};
   w["memset screen planes"] = {nullptr, [] { memset_planes(size_t{80} * 480); }, nullptr};
   w["screen copy"] = {screen_setup,
                       [] { gx::GXVIRTUALDISPLAY(&g_screen_picture, 0, 0, 0, 0, 639, 479, 0); },
                       nullptr};
-  w["memcpy screen planes"] = {nullptr, [] {
+  w["memcpy screen planes"] = {nullptr,
+                               [] {
                                  static std::vector<uint8_t> from(4 * 65536);
                                  for (int p = 0; p < 4; ++p)
-                                   std::memcpy(g_planes.data() + p * 65536,
-                                               from.data() + p * 65536, size_t{80} * 480);
+                                   std::memcpy(g_planes.data() + p * 65536, from.data() + p * 65536,
+                                               size_t{80} * 480);
                                  asm volatile("" ::"r"(g_planes.data()) : "memory");
                                },
                                nullptr};
@@ -248,7 +250,8 @@ std::map<std::string, Work> make_works() {
                      asm volatile("" ::"r"(g_frame.data()) : "memory");
                    },
                    nullptr};
-  w["memset frame"] = {nullptr, [] {
+  w["memset frame"] = {nullptr,
+                       [] {
                          std::memset(g_frame.data(), next_colour(), g_frame.size() * 4);
                          asm volatile("" ::"r"(g_frame.data()) : "memory");
                        },

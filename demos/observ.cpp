@@ -1,6 +1,6 @@
 // The sequence puzzle: symbols from "letter2.pcx" revealed one by one with a transition
 // effect; the user draws the next one on paper.
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 

@@ -1,5 +1,5 @@
 // The farewell screen and the tick pauses and random draws of the shell.
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 

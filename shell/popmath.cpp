@@ -1,8 +1,8 @@
 // The picture display: one picture of the library shown on the screen the caller opened,
 // with everything opened for it closed again before returning.
-#include "shell/popmath.h"
+#include "popmath.h"
 
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 

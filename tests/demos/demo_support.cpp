@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/video_card.h"
+#include "machine/video_card.h"
 
 namespace demotest {
 

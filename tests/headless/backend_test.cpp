@@ -1,13 +1,13 @@
 // The headless back end in-process: virtual time, tick delivery, scripted keys, the end of
 // the script and the snapshot index.
-#include "platform/headless/headless_backend.h"
+#include "headless_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "platform/headless/png_snapshot.h"
+#include "output/png_snapshot.h"
 #include "tests/support/scenario.h"
 
 namespace {

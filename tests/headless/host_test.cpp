@@ -78,7 +78,7 @@ TEST(Host, HelpAndVersion) {
 
 TEST(Host, ManualPageIsMadeFromTheHelp) {
   const scenario::Run run = scenario::run_raw(
-      "/bin/sh", {TESS_SOURCE_DIR "/platform/host/make_manpage.sh", TESS_BINARY_DIR "/tess_probe"});
+      "/bin/sh", {TESS_SOURCE_DIR "/host/make_manpage.sh", TESS_BINARY_DIR "/tess_probe"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.rfind(".TH TESSELLON 6 ", 0), 0u);
   for (const char* part : {".SH SYNOPSIS", ".SH OPTIONS", ".SH KEY SCRIPTS", ".SH EXIT STATUS",

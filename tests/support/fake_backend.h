@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace pc::testing {
 
