@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
 	libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3-pil xvfb xdotool
 
-.PHONY: all build setup run test install clean
+.PHONY: all build setup run test rebaseline install clean
 
 all: build
 
@@ -26,6 +26,10 @@ run: setup build
 
 test: setup build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# After a deliberate change of the screens: rewrites the scenarios' baseline pictures.
+rebaseline: build
+	cmake --build $(BUILD) --target rebaseline
 
 # The desktop entry names the installed folders, so the prefix is configured, not only given
 # at install time. DESTDIR is honoured for staged installs.
