@@ -20,6 +20,10 @@ class ScenarioTest : public ::testing::Test {
   ScenarioTest(fs::path dir, const scenarios::RunnerOptions* options)
       : dir_(std::move(dir)), options_(options) {}
   void TestBody() override {
+    // The name goes into --gtest_filter, where '-' and '*' mean something else.
+    const std::string name = dir_.filename().string();
+    ASSERT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos)
+        << name << ": a scenario's folder is named in lower case letters, digits and _";
     scenarios::Scenario scenario;
     std::string error;
     ASSERT_TRUE(scenarios::load_scenario(dir_, &scenario, &error)) << error;
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
     }
   }
   int count = static_cast<int>(args.size());
+  args.push_back(nullptr);  // InitGoogleTest moves the terminating null along with the flags
   ::testing::InitGoogleTest(&count, args.data());
   const fs::path root = fs::path(TESS_SOURCE_DIR) / "tests" / "scenarios";
   for (const fs::path& dir : scenarios::find_scenarios(root)) {
