@@ -83,8 +83,7 @@ struct FloodWork {
 };
 
 FloodWork& flood_work() {
-  static FloodWork w;
-  return w;
+  return pc::machine().layers.get<FloodWork>();
 }
 
 uint64_t load_be64(const uint8_t* bytes) {

@@ -47,10 +47,9 @@ struct GraphState {
   int cur_y = 0;
 };
 
-// The library's one state, constant-initialised so that reaching it costs nothing.
-extern GraphState g_state;
+// The library's state belongs to the machine, so that a machine reset closes the library.
 inline GraphState& state() {
-  return g_state;
+  return pc::machine().layers.get<GraphState>();
 }
 
 // Library colour numbers above 15 folded onto the card's 16 (see the table in graphics.cpp).
@@ -68,7 +67,7 @@ inline pc::Machine& begin_call() {
 
 // End of a drawing operation: the window may pace visible growth by this much work.
 inline void report_work(pc::Machine& m, uint32_t units) {
-  if (units != 0 && m.has_backend()) m.backend().drew(units);
+  if (units != 0) m.drew(units);
 }
 
 // Pixel access in the library's geometry; callers hold the card lock and have clipped.

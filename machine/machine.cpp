@@ -23,6 +23,7 @@ Machine& machine() {
 }
 
 void Machine::reset() {
+  layers.clear();
   {
     std::lock_guard<std::mutex> guard(video.lock());
     video.set_mode(0x03);

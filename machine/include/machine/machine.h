@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/layer_state.h"
 #include "machine/video_card.h"
 
 namespace pc {
@@ -99,6 +100,8 @@ class Machine {
   VideoCard video;
   Keyboard keyboard;
   Speaker speaker;
+  // The graphics library's, the kit's and the runtime's state; emptied by reset().
+  LayerState layers;
   // Scan code of an extended key that getch returned 0 for and hands out next; -1: none.
   int getch_pending = -1;
 
@@ -110,9 +113,9 @@ class Machine {
   void set_start_of_day(uint32_t seconds);
   uint64_t cycles() { return backend_->now(); }
   double ms() { return cycles() * 1000.0 / kTimerHz; }
-  int32_t ticks_of_day();         // BIOS count, wrapping at midnight
+  int32_t ticks_of_day();  // BIOS count, wrapping at midnight
   void set_ticks_of_day(int32_t ticks);
-  int32_t calendar_seconds();     // seconds since 1970 (fixed date, moving time)
+  int32_t calendar_seconds();  // seconds since 1970 (fixed date, moving time)
 
   // Called at every platform call and while waiting: delivers due timer interrupts, takes
   // keys and quit requests posted by other threads.
@@ -130,8 +133,18 @@ class Machine {
   // The emulated time an event happens at: a running tick handler's own tick, else now.
   uint64_t event_cycles();
 
+  // What the layers above tell the back end; they never reach the back end themselves.
+  void clock_polled() { backend_->clock_polled(); }
+  void keyboard_polled() { backend_->keyboard_polled(); }
+  void wait_key() { backend_->wait_key(); }
+  void sleep_until(uint64_t cycles) { backend_->sleep_until(cycles); }
+  void drew(uint32_t work_units) {
+    if (backend_ != nullptr) backend_->drew(work_units);
+  }
+
   // Back to the state at power-on (card in text mode, empty buffer, no handlers, start of
-  // day 12:00:00, no tick adjustment); the back end and trace file stay attached.
+  // day 12:00:00, no tick adjustment, every layer's state made afresh); the back end and
+  // trace file stay attached.
   void reset();
 
   // A key typed on the keyboard (from a script or a back end): into the buffer, traced.
@@ -159,7 +172,7 @@ class Machine {
   int64_t tick_adjust_ = 0;
   uint64_t ticks_delivered_ = 0;
   uint64_t next_tick_cycles_ = kCyclesPerTick;  // the next boundary service() waits for
-  uint64_t interrupt_cycles_ = 0;              // the tick a running handler belongs to
+  uint64_t interrupt_cycles_ = 0;               // the tick a running handler belongs to
   bool in_interrupt_ = false;
   bool interrupts_enabled_ = true;
   Handler vectors_[256] = {};
