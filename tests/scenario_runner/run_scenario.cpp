@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "tests/scenario_runner/pixel_checks.h"
@@ -152,13 +153,25 @@ class Checker {
     ADD_FAILURE_AT(line.file.c_str(), line.number) << line.where << ": " << message;
   }
 
-  // snap FIRST[-LAST] [mode 0xMM]
+  // snap FIRST[-LAST] [mode 0xMM] [why key|flip|mode|every]
   void select(const Line& line) {
     section_ = Section::kSnap;
     selected_.clear();
     const Words& w = line.words;
-    const bool moded = w.size() == 4 && w[2] == "mode";
-    if (w.size() != 2 && !moded) return fail(line, "snap takes N or N-M, then mode 0xMM");
+    std::optional<long> mode;
+    std::string why;
+    bool well_formed = w.size() % 2 == 0;
+    for (size_t i = 2; well_formed && i + 1 < w.size(); i += 2) {
+      if (w[i] == "mode") {
+        mode = parse_int(w[i + 1]);
+        well_formed = mode.has_value();
+      } else if (w[i] == "why") {
+        why = w[i + 1];
+      } else {
+        well_formed = false;
+      }
+    }
+    if (!well_formed) return fail(line, "snap takes N or N-M, then mode 0xMM, why WHAT");
     const size_t dash = w[1].find('-');
     const long first = snapshot_index(w[1].substr(0, dash), run_.snaps.size());
     const long last = dash == std::string::npos
@@ -169,12 +182,13 @@ class Checker {
       return fail(line, "the run has " + std::to_string(run_.snaps.size()) + " snapshots, not " +
                             std::to_string(last + 1));
     }
-    const auto mode = moded ? parse_int(w[3]) : std::nullopt;
-    if (moded && !mode) return fail(line, "mode is not a number: " + w[3]);
     for (long i = first; i <= last; ++i) {
       const Snapshot& s = run_.snaps[static_cast<size_t>(i)];
       if (mode && s.mode != *mode) {
-        fail(line, "snapshot " + s.file + " is mode " + hex(s.mode) + ", expected " + w[3]);
+        fail(line, "snapshot " + s.file + " is mode " + hex(s.mode) + ", expected " + hex(*mode));
+      }
+      if (!why.empty() && s.why != why) {
+        fail(line, "snapshot " + s.file + " was taken at a " + s.why + ", expected " + why);
       }
       selected_.push_back(&s);
     }
