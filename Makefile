@@ -12,7 +12,7 @@ PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-
 # the curve's).
 BENCH_PACKAGES := python3-opencv python3-numpy
 
-.PHONY: all build setup run test bench install clean
+.PHONY: all build setup run test bench rebaseline install clean
 
 all: build
 
@@ -35,6 +35,10 @@ test: setup build
 bench: setup build
 	@./tools/setup.sh $(BENCH_PACKAGES)
 	/usr/bin/python3 bench/figures.py --build $(BUILD)
+
+# After a deliberate change of the screens: rewrites the scenarios' baseline pictures.
+rebaseline: build
+	cmake --build $(BUILD) --target rebaseline
 
 # The desktop entry names the installed folders, so the prefix is configured, not only given
 # at install time. DESTDIR is honoured for staged installs.

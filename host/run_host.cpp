@@ -44,6 +44,10 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, std::FILE*
   HeadlessSettings settings;
   settings.keys = std::move(keys);
   settings.snap_dir = options.snap_dir;
+  if (!options.snap_on.empty()) {
+    std::string ignored;
+    parse_snap_on(options.snap_on, &settings.snap_on, &ignored);  // checked with the options
+  }
   settings.wav_path = options.wav_path;
   HeadlessBackend backend(m, std::move(settings));
   std::string error;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -22,6 +23,41 @@ uint64_t ms_to_cycles(uint64_t ms) {
 
 }  // namespace
 
+bool parse_snap_on(const std::string& text, SnapOn* out, std::string* error) {
+  SnapOn on;
+  on.key = false;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (item == "key") {
+      on.key = true;
+    } else if (item == "flip") {
+      on.flip = true;
+    } else if (item == "mode") {
+      on.mode = true;
+    } else if (item.rfind("every=", 0) == 0) {
+      const std::string ms = item.substr(6);
+      bool digits = !ms.empty() && ms.size() <= 8;
+      for (char c : ms) digits = digits && c >= '0' && c <= '9';
+      const unsigned long value = digits ? std::strtoul(ms.c_str(), nullptr, 10) : 0;
+      if (value == 0) {
+        *error = "'" + item + "' (every=MS needs a whole number of ms from 1 to 99999999)";
+        return false;
+      }
+      on.every_ms = static_cast<uint32_t>(value);
+    } else {
+      *error = "'" + item + "' (key, flip, mode or every=MS, separated by commas)";
+      return false;
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  *out = on;
+  return true;
+}
+
 void request_headless_stop(int signal) {
   g_stop_signal = signal;
 }
@@ -30,6 +66,8 @@ HeadlessBackend::HeadlessBackend(Machine& machine, HeadlessSettings settings)
     : machine_(machine),
       keys_(std::move(settings.keys)),
       snap_dir_(std::move(settings.snap_dir)),
+      snap_on_(settings.snap_on),
+      next_every_(ms_to_cycles(snap_on_.every_ms)),
       wav_path_(std::move(settings.wav_path)) {}
 
 HeadlessBackend::~HeadlessBackend() {
@@ -54,7 +92,7 @@ bool HeadlessBackend::open(std::string* error) {
       *error = "cannot write " + index_path + ": " + std::strerror(errno);
       return false;
     }
-    std::fputs("file\tmode\tms\n", index_);
+    std::fputs("file\tmode\tms\twhy\n", index_);
     std::fflush(index_);
   }
   if (!wav_path_.empty() && !wav_.open(wav_path_, error)) return false;
@@ -124,7 +162,13 @@ void HeadlessBackend::advance_to(uint64_t target, bool stop_at_key) {
   while (now_ < target) {
     uint64_t next = std::min(target, (now_ / kCyclesPerTick + 1) * kCyclesPerTick);
     if (next_is_timed()) next = std::max(now_, std::min(next, next_due()));
+    if (snap_on_.every_ms != 0) next = std::min(next, next_every_);
     now_ = next;
+    if (snap_on_.every_ms != 0 && now_ == next_every_) {
+      // The screen as it stands when the time comes, before the tick or key due then.
+      snapshot("every");
+      next_every_ = ms_to_cycles(static_cast<uint64_t>(now_ * 1000 / kTimerHz) + snap_on_.every_ms);
+    }
     const bool typed = type_due_keys();
     machine_.service();
     if (typed && stop_at_key) return;
@@ -159,7 +203,7 @@ void HeadlessBackend::wait_key() {
   check_stop();
   // A timed key that fell due since the last call is there at once: no real wait.
   if (type_due_keys()) return;
-  snapshot();
+  if (snap_on_.key) snapshot("key");
   while (machine_.keyboard.empty()) {
     if (next_key_ >= keys_.size()) {
       std::fputs("tessellon: the program waits for a key and the key script is used up\n", stderr);
@@ -184,7 +228,16 @@ void HeadlessBackend::speaker_changed(const SpeakerChange& change) {
   wav_.change(change);
 }
 
-void HeadlessBackend::snapshot() {
+void HeadlessBackend::mode_setting(uint8_t bios_mode) {
+  (void)bios_mode;
+  if (snap_on_.mode) snapshot("mode");
+}
+
+void HeadlessBackend::display_flipped() {
+  if (snap_on_.flip) snapshot("flip");
+}
+
+void HeadlessBackend::snapshot(const char* why) {
   if (index_ == nullptr) return;
   const VideoCard& card = machine_.video;
   const ModeInfo& mode = card.mode();
@@ -205,8 +258,8 @@ void HeadlessBackend::snapshot() {
     snapshot_error_ = error;
   }
   const uint64_t ms = now_ * 1000 / kTimerHz;
-  std::fprintf(index_, "%s\t0x%02x\t%llu\n", name, mode.bios_mode,
-               static_cast<unsigned long long>(ms));
+  std::fprintf(index_, "%s\t0x%02x\t%llu\t%s\n", name, mode.bios_mode,
+               static_cast<unsigned long long>(ms), why);
   std::fflush(index_);
   ++snapshots_;
 }

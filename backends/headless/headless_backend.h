@@ -15,9 +15,22 @@
 
 namespace pc {
 
+// When snapshots are taken (--snap-on): at key waits, after the shown page or start address
+// changes, just before a mode set, every `every_ms` of emulated time (0: never).
+struct SnapOn {
+  bool key = true;
+  bool flip = false;
+  bool mode = false;
+  uint32_t every_ms = 0;
+};
+
+// Parses a --snap-on list ("key,flip,mode,every=MS"); false with a reason when it is bad.
+bool parse_snap_on(const std::string& text, SnapOn* out, std::string* error);
+
 struct HeadlessSettings {
   std::vector<ScriptKey> keys;
   std::string snap_dir;  // empty: no snapshots
+  SnapOn snap_on;
   std::string wav_path;  // empty: no sound file
 };
 
@@ -50,6 +63,8 @@ class HeadlessBackend : public Backend {
   void wait_key() override;
   void drew(uint32_t work_units) override;
   void speaker_changed(const SpeakerChange& change) override;
+  void mode_setting(uint8_t bios_mode) override;
+  void display_flipped() override;
 
   size_t keys_left() const { return keys_.size() - next_key_; }
 
@@ -61,13 +76,16 @@ class HeadlessBackend : public Backend {
   uint64_t next_due() const;
   bool type_due_keys();
   void type_next();
-  void snapshot();
+  // Writes the screen as shown, with what took it ("key", "flip", "mode", "every").
+  void snapshot(const char* why);
   void check_stop();
   void check_stall();
 
   Machine& machine_;
   std::vector<ScriptKey> keys_;
   std::string snap_dir_;
+  SnapOn snap_on_;
+  uint64_t next_every_ = 0;  // emulated time of the next "every" snapshot
   std::string wav_path_;
   size_t next_key_ = 0;
   uint64_t now_ = 0;

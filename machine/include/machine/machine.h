@@ -89,6 +89,10 @@ class Backend {
   virtual void wait_key() = 0;
   // Work was drawn; a window back end may pace drawing with it so growth stays visible.
   virtual void drew(uint32_t work_units) { (void)work_units; }
+  // A BIOS mode is about to be set: the screen still shows the last picture of the old one.
+  virtual void mode_setting(uint8_t bios_mode) { (void)bios_mode; }
+  // The display start address (the shown page) has just changed.
+  virtual void display_flipped() {}
   // The speaker changed (already stamped).
   virtual void speaker_changed(const SpeakerChange& change) { (void)change; }
   // The program ends with `status`; flush what must be written.
