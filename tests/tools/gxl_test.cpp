@@ -336,6 +336,9 @@ grey('largest.png', 1024, 768, 768)
   }
   EXPECT_FALSE(fs::exists(dir / "x.pcx"));
   EXPECT_EQ(gxl("pcx largest.png x.pcx").status, 0);
+  // Tests of damaged libraries ask for pictures too large on purpose; the bomb stays out.
+  EXPECT_EQ(gxl("pcx --any-size wide.png wide.pcx").status, 0);
+  EXPECT_EQ(gxl("pcx --any-size bomb.png bomb.pcx").status, 1);
 }
 
 // Paths longer than the library record's 64 bytes, a zero-length entry, and names with

@@ -38,10 +38,12 @@ const char kHelp[] =
     "  gxl pack OUT FILE...         PCX files into a library, in the order given, each under\n"
     "                               its base name (8.3); stamps from SOURCE_DATE_EPOCH or a\n"
     "                               fixed date, so the output depends on the inputs only\n"
-    "  gxl pcx [--screen WxH] IN.png OUT.pcx\n"
+    "  gxl pcx [--screen WxH] [--any-size] IN.png OUT.pcx\n"
     "                               a PNG of at most 16 colours into a 16-colour PCX\n"
     "                               (version 5, 4 planes, run-length); --screen sets the\n"
-    "                               screen size recorded in the header (default: the picture's)\n"
+    "                               screen size recorded in the header (default: the picture's);\n"
+    "                               a picture larger than the kit can read is refused unless\n"
+    "                               --any-size, for tests of damaged libraries\n"
     "  gxl --help                   this text\n"
     "Names are looked up as the program does it: case does not matter, 8.3 form.\n";
 
@@ -214,10 +216,7 @@ int extract_png(Library& l, const gx::GXLIBENTRY& e, const std::vector<uint8_t>&
   const int w = gx::virtual_width(vh);
   const int hgt = gx::virtual_height(vh);
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * hgt);
-  for (int y = 0; y < hgt; ++y) {
-    for (int x = 0; x < w; ++x)
-      pixels[static_cast<size_t>(y) * w + x] = gx::virtual_pixel(vh, x, y);
-  }
+  gx::virtual_pixels(vh, pixels.data());
   gx::PCXFREEIMAGE(&vh);
   std::vector<uint8_t> palette;
   const int bits = h.nplanes * h.bitpx;
@@ -435,11 +434,24 @@ std::string pcx_refusal(uint32_t width, uint32_t height) {
   return "";
 }
 
+// With --any-size, pictures the kit cannot read are written, for tests of damaged libraries;
+// the bound then is the PCX header's fields and 64 Mi pixels decoded.
+std::string pcx_any_size_refusal(uint32_t width, uint32_t height) {
+  if (width > 65535 || height > 65535 || uint64_t{width} * height > (uint64_t{1} << 26)) {
+    return std::to_string(width) + "x" + std::to_string(height) +
+           " is larger than a PCX header or 64 Mi pixels";
+  }
+  return "";
+}
+
 int cmd_pcx(const std::vector<std::string>& args) {
   int screen_w = 0, screen_h = 0;
+  bool any_size = false;
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--screen") {
+    if (args[i] == "--any-size") {
+      any_size = true;
+    } else if (args[i] == "--screen") {
       if (i + 1 >= args.size()) return usage("--screen takes WxH");
       char x = 0;
       char tail = 0;
@@ -452,11 +464,13 @@ int cmd_pcx(const std::vector<std::string>& args) {
       rest.push_back(args[i]);
     }
   }
-  if (rest.size() != 2) return usage("pcx takes [--screen WxH] IN.png OUT.pcx");
+  if (rest.size() != 2) return usage("pcx takes [--screen WxH] [--any-size] IN.png OUT.pcx");
   if (int status = 0; refuse_same(rest[1], {rest[0]}, &status)) return status;
   gxl::PngPicture png;
   std::string error;
-  if (!gxl::read_png(rest[0], pcx_refusal, &png, &error)) return fault(rest[0] + ": " + error);
+  if (!gxl::read_png(rest[0], any_size ? pcx_any_size_refusal : pcx_refusal, &png, &error)) {
+    return fault(rest[0] + ": " + error);
+  }
   std::vector<uint8_t> indices;
   uint8_t palette[48];
   if (!gxl::to_sixteen_colours(png, &indices, palette, &error)) {
