@@ -44,8 +44,10 @@ int run_program(ProgramMain program) {
   }
 }
 
+// `started` tells whether the program ran, so that outputs of a run that never began are
+// dropped rather than completed.
 int run_headless(const Options& options, std::vector<ScriptKey> keys, std::FILE* trace,
-                 int output_base, ProgramMain program) {
+                 int output_base, ProgramMain program, bool* started) {
   Machine& m = machine();
   HeadlessSettings settings;
   settings.keys = std::move(keys);
@@ -59,6 +61,7 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, std::FILE*
   HeadlessBackend backend(m, std::move(settings));
   std::string error;
   if (!backend.open(&error)) return file_error(error);
+  *started = true;
   m.attach(&backend);
   m.set_start_of_day(options.clock_seconds);
   m.set_trace(trace);
@@ -142,15 +145,21 @@ int run_host(int argc, char** argv, ProgramMain program, const std::vector<std::
     return file_error("cannot change to " + options.dir + ": " + std::strerror(errno));
   }
   int status = 0;
+  bool started = true;
   if (options.headless) {
-    status = run_headless(options, std::move(keys), trace.stream(), start, program);
+    started = false;
+    status = run_headless(options, std::move(keys), trace.stream(), start, program, &started);
   } else {
     machine().set_start_of_day(options.clock_seconds);
     machine().set_trace(trace.stream());
     status = run_window(options, program);
     machine().set_trace(nullptr);
   }
-  if (trace.is_open() && !trace.commit(&error)) status = file_error(error);
+  if (!started) {
+    trace.abandon();
+  } else if (trace.is_open() && !trace.commit(&error)) {
+    status = file_error(error);
+  }
   return status;
 }
 

@@ -397,7 +397,8 @@ TEST(Host, SameCommandGivesByteIdenticalFiles) {
 TEST(Host, SignalsEndAHeadlessRunWithItsFilesComplete) {
   // The probe reads the clock for ever; the far timed key keeps the run from counting as
   // stalled, so only the signal ends it.
-  for (const auto& [signal, status] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+  for (const auto& [signal, status] :
+       {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}, std::pair{SIGHUP, 129}}) {
     RunOptions options;
     options.stop_after_ms = 200;
     options.stop_signal = signal;
