@@ -4,6 +4,7 @@
 #include "gxkit/gxkit.h"
 #include "gxkit/library_format.h"
 #include "kit_file.h"
+#include "library_notice.h"
 
 namespace gx {
 
@@ -162,7 +163,10 @@ int16_t GXOPENLIB(int16_t kind, const char* name, GXLIB* lib, void* window, uint
   if (kind == 0) return gxSUCCESS;  // names are plain files, opened one at a time
 
   const uint16_t handle = file::open_read(name);
-  if (handle == file::kNoHandle) return gxERR_OPEN;
+  if (handle == file::kNoHandle) {
+    detail::notice_open_failure(name, gxERR_OPEN);
+    return gxERR_OPEN;
+  }
   if (kind == 2) lib->lpos = executable_image_end(handle);
   uint8_t header[kLibraryHeaderBytes];
   const long got = file::read_at(handle, static_cast<uint32_t>(lib->lpos), header, sizeof header);
@@ -173,6 +177,7 @@ int16_t GXOPENLIB(int16_t kind, const char* name, GXLIB* lib, void* window, uint
     result = gxERR_LIBRARY;
   }
   if (result != gxSUCCESS) {
+    detail::notice_open_failure(name, result);
     file::close(handle);
     lib->ltype = 0xFF;  // unusable: every later call gives a code
     return result;

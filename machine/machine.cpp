@@ -22,6 +22,15 @@ Machine& machine() {
   return the_machine;
 }
 
+void Backend::notice(const std::string& line) {
+  std::fprintf(stderr, "tessellon: %s\n", line.c_str());
+}
+
+void Machine::notice(const std::string& about, const std::string& line) {
+  if (backend_ == nullptr || !noticed_.insert(about).second) return;
+  backend_->notice(line);
+}
+
 void Machine::reset() {
   layers.clear();
   {
@@ -40,6 +49,7 @@ void Machine::reset() {
   in_interrupt_ = false;
   interrupts_enabled_ = true;
   for (auto& v : vectors_) v = nullptr;
+  noticed_.clear();
   std::lock_guard<std::mutex> guard(inbox_lock_);
   inbox_.clear();
   quit_ = false;

@@ -3,6 +3,7 @@
 // crashers are replayed here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -205,7 +206,7 @@ TEST(DamagedLibrary, FuzzerFindingsAndSeedsReplay) {
 
 // The same damage in the book's own entries, through the whole program headless: the opening
 // picture, the menu picture and a board each hit it in turn, and the program still runs its
-// course to the menu's Esc (status 0) with nothing reported on standard error.
+// course to the menu's Esc (status 0), telling once on standard error what is wrong.
 TEST(DamagedLibrary, TheWholeProgramRunsOnEveryCase) {
   auto rename_entries = [](std::vector<uint8_t> file, const char* name12) {
     if (file.size() < gx::kLibraryCountAt + 2) return file;
@@ -244,7 +245,10 @@ TEST(DamagedLibrary, TheWholeProgramRunsOnEveryCase) {
           for (int x = 0; x < 24; ++x) lit += run.snaps[0].at(x, y) != 0;
         EXPECT_GT(lit, 0);
       }
-      EXPECT_EQ(run.err, "");
+      // The library lacks the program's other pictures, and may be damaged too: whatever
+      // the program meets first is told, once, naming the library.
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_EQ(run.err.rfind("tessellon: the picture library iter.gxl (in ", 0), 0u) << run.err;
       EXPECT_EQ(run.lines_matching("exit").size(), 1u);
     }
   }
