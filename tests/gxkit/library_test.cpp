@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -170,6 +171,35 @@ TEST(Library, OpensTheNameAsGivenAndOnlyRegularFiles) {
     gx::GXCLOSELIB(&lib);
   }
   fs::remove_all(base);
+}
+
+// A library cut short after it was opened: reads give what the file still holds, never
+// bytes that are not there, and pictures end in a code.
+TEST(Library, AFileCutShortAfterOpeningGivesShortReads) {
+  namespace fs = std::filesystem;
+  const fs::path path = fs::temp_directory_path() / ("gxkit_cut_" + std::to_string(::getpid()));
+  // Larger than any read-ahead, so the cut is met.
+  const auto pcx = gxtest::make_pcx(640, 480, gxtest::test_pattern);
+  const std::vector<uint8_t> bytes = gxtest::library({{"a.pcx", pcx.bytes()}});
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  gx::GXLIB lib;
+  ASSERT_EQ(gx::GXOPENLIB(1, path.c_str(), &lib, nullptr, 0), 0);
+  EXPECT_EQ(gx::lib_file_size(&lib), static_cast<long long>(bytes.size()));
+  gx::GXLIBENTRY e;
+  ASSERT_GE(gx::GXOPENFILE(&lib, "a.pcx", &e), 0);
+  gx::GXCLOSEFILE(&lib);
+  fs::resize_file(path, e.offset + 200);
+  std::vector<uint8_t> got(e.size);
+  const long n = gx::lib_read(&lib, e.offset, got.data(), got.size());
+  EXPECT_GE(n, 200);
+  EXPECT_LT(n, static_cast<long>(e.size));
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + std::max(n, 0L), bytes.begin() + e.offset));
+  gx::GXHEADER vh;
+  EXPECT_EQ(gx::PCXLIBIMAGE(0, &lib, "a.pcx", &vh, -1), gx::gxERR_READ);
+  gx::GXCLOSELIB(&lib);
+  EXPECT_EQ(gx::lib_read(&lib, 0, got.data(), 1), -1);  // closed
+  fs::remove(path);
 }
 
 TEST(Library, PlainFilesAndLibrariesBehindAnExecutable) {
