@@ -35,7 +35,7 @@ std::string library(const char* name) {
 const char* code_words(int16_t code) {
   switch (code) {
     case gxERR_READ:
-      return "is cut short";
+      return "cannot be read to its end";
     case gxERR_NOTPCX:
       return "is not a PCX picture";
     case gxERR_TYPE:

@@ -14,6 +14,7 @@
 #include "fuzz/gxlib_exercise.h"
 #include "gxkit/gxkit.h"
 #include "tests/gxkit/gxl_fixture.h"
+#include "tests/support/fuzz_replay.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -186,20 +187,8 @@ TEST(DamagedLibrary, VirtualPicturesAreCapped) {
 }
 
 TEST(DamagedLibrary, FuzzerFindingsAndSeedsReplay) {
-  int replayed = 0;
-  for (const char* dir : {"fuzz/regressions/fuzz_gxlib", "fuzz/corpus/fuzz_gxlib"}) {
-    const std::filesystem::path root = std::filesystem::path(TESS_SOURCE_DIR) / dir;
-    if (!std::filesystem::exists(root)) continue;
-    for (const auto& f : std::filesystem::directory_iterator(root)) {
-      std::ifstream in(f.path(), std::ios::binary);
-      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-      SCOPED_TRACE(f.path().string());
-      gxfuzz::exercise_library(bytes.data(), bytes.size());
-      ++replayed;
-    }
-  }
-  EXPECT_GT(replayed, 0) << "the seed corpus is missing";
+  EXPECT_GT(fuzzreplay::replay("fuzz_gxlib", gxfuzz::exercise_library), 0)
+      << "the seed corpus is missing";
 }
 
 }  // namespace

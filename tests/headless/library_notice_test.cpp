@@ -31,7 +31,7 @@ TEST(LibraryNotice, EachProblemIsToldOnceAndTheBookGoesOn) {
       {"a FIFO", [](const fs::path& p, const std::string&) { ::mkfifo(p.c_str(), 0600); },
        "is not a regular file"},
       {"text", [](const fs::path& p, const std::string&) { std::ofstream(p) << "not a library\n"; },
-       "is cut short"},
+       "cannot be read to its end"},
       {"another kind of file",
        [](const fs::path& p, const std::string&) { std::ofstream(p) << std::string(200, 'x'); },
        "is not a picture library"},

@@ -1,6 +1,6 @@
-// gxl: lists, extracts, verifies and packs the book's picture library, and turns PNG
-// pictures into the 16-colour PCX files the library holds. It reads libraries through the
-// kit itself, so it finds and decodes entries exactly as the program does.
+// gxl's commands: listing, extracting, verifying and packing the book's picture library, and
+// turning PNG pictures into the 16-colour PCX files the library holds. Libraries are read
+// through the kit itself, so entries are found and decoded exactly as the program does.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "output/message_text.h"
 #include "output/output_file.h"
 #include "tools/gxl/colours.h"
+#include "tools/gxl/commands.h"
 #include "tools/gxl/input_file.h"
 #include "tools/gxl/png_io.h"
 
@@ -495,10 +496,12 @@ int cmd_pcx(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) return usage("no command");
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
+namespace gxl {
+
+int run(const std::vector<std::string>& argv) {
+  if (argv.empty()) return usage("no command");
+  const std::string& command = argv[0];
+  const std::vector<std::string> args(argv.begin() + 1, argv.end());
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kHelp, stdout);
     return kOk;
@@ -508,5 +511,7 @@ int main(int argc, char** argv) {
   if (command == "verify") return cmd_verify(args);
   if (command == "pack") return cmd_pack(args);
   if (command == "pcx") return cmd_pcx(args);
-  return usage(("unknown command " + command).c_str());
+  return usage("unknown command " + command);
 }
+
+}  // namespace gxl
