@@ -6,13 +6,14 @@ CMAKE_FLAGS ?=
 
 # Debian packages the build, the tests and the window need.
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
-	libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3-pil xvfb xdotool
+	libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3-pil xvfb xdotool \
+	strace
 
 # Only for `make bench`: OpenCV is the flood fill's peer (Pillow's is the PCX reader's and
 # the curve's).
 BENCH_PACKAGES := python3-opencv python3-numpy
 
-.PHONY: all build setup run test bench rebaseline install clean
+.PHONY: all build setup run test bench rebaseline fuzz install clean
 
 all: build
 
@@ -35,6 +36,12 @@ test: setup build
 bench: setup build
 	@./tools/setup.sh $(BENCH_PACKAGES)
 	/usr/bin/python3 bench/figures.py --build $(BUILD)
+
+# Every fuzz target for FUZZ_SECONDS each on all cores; a crash found is kept in
+# fuzz/regressions/<target>/, which the suites replay.
+FUZZ_SECONDS ?= 600
+fuzz: setup
+	./fuzz/run_short.sh $(FUZZ_SECONDS) --all-cores
 
 # After a deliberate change of the screens: rewrites the scenarios' baseline pictures.
 rebaseline: build
