@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -18,6 +19,8 @@ class FakeBackend : public Backend {
   uint64_t cycles_per_read = 0;
   uint64_t cycles_per_poll = 0;
   std::deque<uint16_t> keys_on_wait;  // typed one at a time when the program blocks
+  // Keys typed at their time (in cycles, in order) as a pause sleeps past it.
+  std::vector<std::pair<uint64_t, uint16_t>> timed;
   std::vector<SpeakerChange> changes;
   uint64_t drawn = 0;
   int key_waits = 0;
@@ -30,6 +33,11 @@ class FakeBackend : public Backend {
     cycles += cycles_per_poll;
   }
   void sleep_until(uint64_t c) override {
+    while (!timed.empty() && timed.front().first <= c) {
+      if (timed.front().first > cycles) cycles = timed.front().first;
+      machine().type_key(timed.front().second);
+      timed.erase(timed.begin());
+    }
     if (c > cycles) cycles = c;
   }
   void keyboard_polled() override { ++keyboard_polls; }
