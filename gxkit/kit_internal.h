@@ -1,5 +1,5 @@
 // What the kit's modules share: bit-span copies, the check that a GXHEADER describes pixel
-// memory the kit really made, and the library's entry reader.
+// memory the kit really made, the library's entry reader, and the sound module's state.
 #pragma once
 
 #include <bit>
@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gxkit/gxkit.h"
+#include "gxkit/sound.h"
 
 namespace gx::detail {
 
@@ -97,5 +98,25 @@ int16_t check_virtual(const GXHEADER* vh);
 inline uint8_t* plane_line(const GXHEADER& vh, int row, int plane) {
   return vh.vptr + (static_cast<size_t>(row) * vh.nplanes + plane) * vh.bplin;
 }
+
+// The music converter's six values, kept from one conversion to the next, and the PC-speaker
+// device with the player's position; one record so that the machine can own and reset it.
+struct SoundState {
+  uint16_t octave_base = 48;  // 12 x the octave, 0 to 9
+  uint16_t default_tone = 450;
+  uint16_t default_gap = 50;
+  uint16_t whole = 2000;      // ms of a whole note at the tempo
+  uint16_t articulation = 7;  // eighths that sound: 8 legato, 7 normal, 6 staccato
+  bool background = false;    // play mode of the one-call song player
+
+  bool installed = false;
+  bool playing = false;
+  FXSOUND* sound = nullptr;           // the header being played
+  void (*previous_tick)() = nullptr;  // the tick handler before the player's
+  uint16_t timer_hz = 0;              // the tone channel 2 is set to; 0: none yet
+  int32_t ms_left = 0;                // of the current event
+};
+
+SoundState& sound_state();
 
 }  // namespace gx::detail

@@ -1,9 +1,78 @@
-// The title screen: the picture "lumia.pcx" on the 640 x 480 screen while a strange
-// attractor is drawn around it; it closes by itself.
+// The title screen: the name, the subtitle and the picture "lumia.pcx" on a dotted black
+// 640 x 480 screen, while a Gumowski-Mira attractor grows over it as white dots and palette
+// entry 1 blinks between red and blue; it closes by itself.
+#include "gxkit/gxkit.h"
 #include "shell/program.h"
 
 namespace tess {
 
-void graph2() {}
+static const char fill_3[8] = {0x00, 0x20, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
+
+// The pause after each dot. Entry 1 changes colour every fifth dot, so each colour holds for
+// 5 x 35 = 175 ms: fewer than three red-blue flashes a second, the threshold for
+// photosensitive viewers, and the blink stays a blink rather than a flicker. That fixes the
+// pace of the whole drawing: the 1899 dots take about 66 seconds.
+static const int32_t kDotPauseMs = 35;
+
+using ext = long double;  // each expression is evaluated in it, then stored as a float
+
+static void plot() {
+  float a, b, c, xmin, xmax, ymin, ymax, tenpcx, tenpcy;
+  float x, y, w, z, u, xpoint, ypoint;
+  int16_t xplot, yplot, n, p, k;
+
+  a = (float)0.7;
+  b = (float)0.9998;
+  p = 2000;
+  xmin = ymin = -20;
+  xmax = ymax = 20;
+  c = (float)(2 - (ext)a * 2);
+  tenpcx = (float)(((ext)xmax - xmin) / 10);
+  tenpcy = (float)(((ext)ymax - ymin) / 10);
+  xmin = (float)((ext)xmin - tenpcx);
+  xmax = (float)((ext)xmax + tenpcx);
+  ymin = (float)((ext)ymin - tenpcy);
+  ymax = (float)((ext)ymax + tenpcy);
+
+  x = 0;
+  y = (float)12.1;
+  w = (float)((ext)a * x + (ext)c * x * x / ((ext)x * x + 1));
+  for (n = 0; n < p; n++) {
+    if (n > 100) {
+      k = n % 10;
+      if (k == 0) setpalette(1, 4);
+      if (k == 5) setpalette(1, 1);
+      xpoint = (float)(((ext)x - xmin) * (640 / ((ext)xmax - xmin)));
+      ypoint = (float)(((ext)y - ymin) * (480 / ((ext)ymax - ymin)));
+      xplot = (int16_t)xpoint;
+      yplot = (int16_t)(480 - (int16_t)ypoint - (int16_t)ymin);
+      circle(xplot, yplot, 0);
+      gx::GXDELAY(kDotPauseMs);
+    }
+    z = x;
+    x = (float)((ext)b * y + w);
+    u = (float)((ext)x * x);
+    w = (float)((ext)a * x + (ext)c * u / ((ext)u + 1));
+    y = (float)((ext)w - z);
+  }
+  setpalette(1, 1);
+  closegraph();
+}
+
+void graph2() {
+  int16_t drv = dos::VGA;
+  int16_t mode = dos::VGAHI;
+  initgraph(&drv, &mode, "");
+  setbkcolor(0);
+  setfillpattern(fill_3, 2);
+  bar(0, 0, 640, 480);
+  settextstyle(0, 0, 3);
+  outtextxy(215, 63, "Tessellon");
+  outtextxy(5, 429, "Cyclorama");
+  settextstyle(0, 0, 1);
+  outtextxy(65, 470, " Ver 1.1  (c) Tessellon authors");
+  popmath("lumia.pcx", 0, 215, 175, 0);
+  plot();
+}
 
 }  // namespace tess

@@ -2,6 +2,7 @@
 // with everything opened for it closed again before returning.
 #include "shell/popmath.h"
 
+#include "gxkit/sound.h"
 #include "shell/program.h"
 
 namespace tess {
@@ -63,11 +64,29 @@ void popmath(const char* logonam, int16_t itype, int16_t xloc, int16_t yloc, int
   }
   GXSETRANDOM(static_cast<uint16_t>(GXGETTIME() & 0xFFFF));
 
-  // The opening mode (itype 1) will bring the tune and the Weave effect; until then it
-  // shows the picture as the plain mode does.
-  (void)itype;
+  // The opening mode (itype 1) starts the tune; its Weave effect is still to come, so the
+  // picture is shown as the plain mode does.
+  if (itype == 1) beer();
   GXVIRTUALDISPLAY(&logox, 0, 0, xloc, yloc, xloc + width, yloc + depth, 0);
   closepop();
+}
+
+// ---- the opening tune ------------------------------------------------------------------------
+
+gx::FXSOUND sh{};
+unsigned char buffer3[960] = {};  // room for 120 note records
+int16_t size2 = 0;
+int16_t retcode = 0;
+
+static const char* const kTune =
+    "T220 O4 G4G4G4G4G4G4G4G4G4G. A4A4A4E4E4E4A.F#2F#4F#2F#4F#4F#4F#4F#2D4D4D4E4E4F#4G4G4G4G.";
+
+// Starts the tune in the background; sh and buffer3 stay untouched while it plays.
+void beer() {
+  gx::FXINSTALLSOUND(0);
+  size2 = gx::FXCONVERTSONG(kTune, buffer3);
+  retcode = gx::FXSETSOUNDHEADER(&sh, 1, buffer3, static_cast<int32_t>(size2));
+  retcode = gx::FXPLAYSOUND(&sh, 0, 1, 1);
 }
 
 }  // namespace tess

@@ -48,7 +48,7 @@ using dos::time;
 int main();
 extern int16_t g_driver;  // shared with the race
 extern int16_t g_mode;
-extern uint16_t ian;      // the curve demonstration's last key
+extern uint16_t ian;  // the curve demonstration's last key
 uint16_t getk();
 void keyflush();
 int keypress();

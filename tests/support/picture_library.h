@@ -20,7 +20,8 @@ struct Picture {
 // A version-5, 4-plane, 1-bit, run-length encoded PCX file of the picture.
 std::vector<uint8_t> pcx_bytes(const Picture& picture);
 
-// An image library holding the pictures in the order given.
+// An image library holding the pictures in the order given, as bytes or as a file.
+std::vector<uint8_t> library_bytes(const std::vector<Picture>& pictures);
 void write_library(const std::filesystem::path& file, const std::vector<Picture>& pictures);
 
 }  // namespace shelltest

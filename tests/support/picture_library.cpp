@@ -1,4 +1,4 @@
-#include "tests/shell/picture_library.h"
+#include "tests/support/picture_library.h"
 
 #include <cctype>
 #include <fstream>
@@ -67,7 +67,7 @@ std::vector<uint8_t> pcx_bytes(const Picture& picture) {
   return out;
 }
 
-void write_library(const std::filesystem::path& file, const std::vector<Picture>& pictures) {
+std::vector<uint8_t> library_bytes(const std::vector<Picture>& pictures) {
   const size_t n = pictures.size();
   std::vector<uint8_t> out(128 + 26 * n, 0);
   out[0] = 0x01;
@@ -82,6 +82,11 @@ void write_library(const std::filesystem::path& file, const std::vector<Picture>
     put32(out, entry + 18, static_cast<uint32_t>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
   }
+  return out;
+}
+
+void write_library(const std::filesystem::path& file, const std::vector<Picture>& pictures) {
+  const std::vector<uint8_t> out = library_bytes(pictures);
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
