@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "gxkit/gxkit.h"
-#include "platform/machine.h"
-#include "shell/program.h"
+#include "machine/machine.h"
+#include "program.h"
 #include "tests/support/fake_backend.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/headless/png_snapshot.h"
-#include "platform/machine.h"
-#include "platform/speaker_synth.h"
+#include "dos/dos.h"
+#include "headless_backend.h"
+#include "output/png_snapshot.h"
+#include "machine/machine.h"
+#include "output/speaker_synth.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/video_card.h"
+#include "machine/machine.h"
+#include "machine/video_card.h"
 #include "tests/support/fake_backend.h"
 
 namespace {

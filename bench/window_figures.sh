@@ -93,9 +93,9 @@ if [ -x "$probe" ]; then
 fi
 if [ -x "$prog" ]; then
   # The opening picture takes the scripted space, the title closes by itself, and the menu
-  # (640x350) waits for a key from about 68 s on.
+  # (640x350) waits for a key from about 75 s on (6.4 s of the Weave, then the title).
   (cd "$run_dir" && exec "$prog" --mute --keys "space") & pid=$!
-  sleep 72
+  sleep 80
   echo "cpu_cores_key_wait book_menu $(cpu_share "$pid" 10)"
   import -window root "$out/menu.png" || true
   echo "peak_memory_kib book_to_menu $(peak_kib "$pid")"

@@ -1,6 +1,6 @@
 // The golden rectangle: a square extended to a golden rectangle, then cut again and again
 // into a square and a smaller golden rectangle, ending with the picture of the spiral.
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 
@@ -60,8 +60,8 @@ static void aplot() {
 }
 
 static void graph() {
-  int16_t drv = dos::VGA;
-  int16_t mode = dos::VGAHI;
+  int16_t drv = graphics::VGA;
+  int16_t mode = graphics::VGAHI;
   initgraph(&drv, &mode, "");
   aplot();
 }

@@ -1,7 +1,7 @@
 // Blocks: 1 + 2 + ... + 9 = 45 as a staircase of 45 blocks, column by column, with the sum
 // written term by term across the top and the running total in a box at the left.
-#include "demos/blocks.h"
-#include "shell/program.h"
+#include "blocks.h"
+#include "program.h"
 
 namespace tess {
 
@@ -75,8 +75,8 @@ void blocks() {
   char numc[10] = {};
   int16_t j = 0;
   int16_t t = 0;
-  int16_t drv = dos::EGA;
-  int16_t mode = dos::EGAHI;
+  int16_t drv = graphics::EGA;
+  int16_t mode = graphics::EGAHI;
 
   initgraph(&drv, &mode, "");
   green();

@@ -1,6 +1,6 @@
 // The Cantor set: a bar, and row by row below it the pieces left when the middle third of
 // every piece is removed, one row per key.
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 
@@ -17,8 +17,8 @@ void cantor() {
   int16_t j = 0;
   int16_t k = 0;
   int16_t t = 0;
-  int16_t drv = dos::EGA;
-  int16_t mode = dos::EGAHI;
+  int16_t drv = graphics::EGA;
+  int16_t mode = graphics::EGAHI;
 
   initgraph(&drv, &mode, "");
   orecl[0] = 40;

@@ -1,6 +1,6 @@
 // The generator curve: the Hilbert curve of orders 2 to 7 from one recursive generator,
 // each order drawn over the last in a new colour.
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 
@@ -12,8 +12,8 @@ static int16_t intiter;
 static float xmin, xmax, ymin, ymax;
 
 static void plot_init() {
-  int16_t drv = dos::EGA;
-  int16_t mode = dos::EGAHI;
+  int16_t drv = graphics::EGA;
+  int16_t mode = graphics::EGAHI;
   initgraph(&drv, &mode, "");
   xmin = -399.9f;
   xmax = 399.9f;

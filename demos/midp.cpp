@@ -1,6 +1,6 @@
 // Midpoint polygons: a nine-sided polygon replaced, screen after screen, by the polygon of
 // its side midpoints, until an ellipse-like convex figure emerges.
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 
@@ -24,8 +24,8 @@ static void plotm(int16_t jj) {
   uint16_t n = (uint16_t)jj;
 
   if (icoutt == 0) {
-    int16_t drv = dos::EGA;
-    int16_t mode = dos::EGAHI;
+    int16_t drv = graphics::EGA;
+    int16_t mode = graphics::EGAHI;
     initgraph(&drv, &mode, "");
   }
   setfillstyle(1, 15);

@@ -1,6 +1,6 @@
 // Superellipses |x/b|^2.5 + |y/a|^2.5 = 1: five concentric curves, each filling its inside
 // with the next colour of the palette ramp, on a dotted background.
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 
@@ -21,8 +21,8 @@ static void plotp(int16_t jj) {
   uint16_t i = 0;
 
   if (icount == 0) {
-    int16_t drv = dos::EGA;
-    int16_t mode = dos::EGAHI;
+    int16_t drv = graphics::EGA;
+    int16_t mode = graphics::EGAHI;
     initgraph(&drv, &mode, "");
     green();
     setfillpattern(fill_3, 2);

@@ -5,7 +5,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <vector>
 
+#include "gxkit/effects.h"
 #include "gxkit/gxkit.h"
 #include "gxkit/sound.h"
 
@@ -99,8 +102,30 @@ inline uint8_t* plane_line(const GXHEADER& vh, int row, int plane) {
   return vh.vptr + (static_cast<size_t>(row) * vh.nplanes + plane) * vh.bplin;
 }
 
+// The mask of one image: a bit per pixel, set where the pixel is drawn (not transparent),
+// rows of `row_bytes` bytes from the top.
+struct FxMask {
+  int width = 0;
+  int height = 0;
+  uint32_t row_bytes = 0;
+  const uint8_t* pixels = nullptr;  // the picture's pixel memory when the mask was made
+  std::vector<uint8_t> bits;
+};
+
+// Everything the effects module keeps between calls: the effect settings, the transparent
+// colour and the masks of the images made and not yet destroyed. The machine owns it, so a
+// reset puts it back to its power-on state.
+struct FxState {
+  FxSettings settings;
+  int16_t key_color = 0;
+  uint32_t next_mask = 1;
+  std::map<uint32_t, FxMask> masks;
+};
+FxState& fx_state();
+
 // The music converter's six values, kept from one conversion to the next, and the PC-speaker
-// device with the player's position; one record so that the machine can own and reset it.
+// device with the player's position. The machine owns it, so a reset puts it back to its
+// power-on state.
 struct SoundState {
   uint16_t octave_base = 48;  // 12 x the octave, 0 to 9
   uint16_t default_tone = 450;

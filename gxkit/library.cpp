@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "gxkit/gxkit.h"
-#include "gxkit/kit_file.h"
+#include "kit_file.h"
 
 namespace gx {
 

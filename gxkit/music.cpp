@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gxkit/kit_internal.h"
+#include "kit_internal.h"
 
 namespace gx {
 

@@ -5,8 +5,9 @@
 #include <iterator>
 
 #include "gxkit/gxkit.h"
-#include "gxkit/kit_file.h"
-#include "gxkit/kit_internal.h"
+#include "kit_file.h"
+#include "kit_internal.h"
+#include "machine/machine.h"
 
 namespace gx {
 
@@ -19,9 +20,17 @@ constexpr uint16_t kMinBufferBytes = 2048;
 constexpr uint32_t kBufferSlack = 10;
 constexpr uint8_t kPcxId = 10;
 
-uint8_t g_own_buffer[kOwnBufferBytes];
-uint8_t* g_buffer = g_own_buffer;
-uint32_t g_buffer_bytes = kOwnBufferBytes;
+// The read buffer: the kit's own until GXSETBUFFER hands it another one. It belongs to the
+// machine, so a reset goes back to the kit's own and forgets a buffer it was lent.
+struct ReadBuffer {
+  uint8_t own[kOwnBufferBytes] = {};
+  uint8_t* data = own;
+  uint32_t bytes = kOwnBufferBytes;
+};
+
+ReadBuffer& read_buffer() {
+  return pc::machine().layers.get<ReadBuffer>();
+}
 
 int16_t read_header_at(GXLIB* lib, uint32_t offset, PCXHEADER* out, bool* short_read) {
   uint8_t raw[sizeof(PCXHEADER)];
@@ -57,7 +66,11 @@ inline void fill(uint8_t* dst, uint8_t value, uint32_t n) {
 // reader does it. Every byte it hands out is a byte of the file.
 class RunReader {
  public:
-  RunReader(uint16_t handle, uint32_t entry_offset) : handle_(handle), file_pos_(entry_offset) {}
+  RunReader(uint16_t handle, uint32_t entry_offset)
+      : g_buffer(read_buffer().data),
+        g_buffer_bytes(read_buffer().bytes),
+        handle_(handle),
+        file_pos_(entry_offset) {}
 
   int16_t start() {
     const long got = file::read_at(handle_, file_pos_, g_buffer, g_buffer_bytes);
@@ -175,6 +188,8 @@ class RunReader {
     return gxSUCCESS;
   }
 
+  uint8_t* const g_buffer;
+  const uint32_t g_buffer_bytes;
   uint16_t handle_;
   uint64_t file_pos_;
   uint32_t pos_ = 0;
@@ -283,13 +298,15 @@ int16_t with_entry(GXLIB* lib, const char* name, Use use) {
 int16_t GXSETBUFFER(void* buffer, uint16_t size) {
   if (size == 0 || buffer == nullptr) {
     if (size != 0 && size < kMinBufferBytes) return gxERR_BUFSIZE;
-    g_buffer = g_own_buffer;
-    g_buffer_bytes = kOwnBufferBytes;
+    ReadBuffer& b = read_buffer();
+    b.data = b.own;
+    b.bytes = kOwnBufferBytes;
     return gxSUCCESS;
   }
   if (size < kMinBufferBytes) return gxERR_BUFSIZE;
-  g_buffer = static_cast<uint8_t*>(buffer);
-  g_buffer_bytes = size;
+  ReadBuffer& b = read_buffer();
+  b.data = static_cast<uint8_t*>(buffer);
+  b.bytes = size;
   return gxSUCCESS;
 }
 

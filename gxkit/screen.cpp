@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "gxkit/gxkit.h"
-#include "gxkit/kit_internal.h"
-#include "platform/machine.h"
+#include "kit_internal.h"
+#include "machine/machine.h"
 
 namespace gx {
 
@@ -15,12 +15,19 @@ namespace {
 constexpr uint8_t kTextMode = 0x03;
 constexpr uint32_t kPlaneBytes = pc::VideoCard::kPlaneBytes;
 
-int16_t g_display = -1;
-int16_t g_page = 0;
+// The selected display type and page belong to the machine: a reset forgets them.
+struct Selection {
+  int16_t display = -1;
+  int16_t page = 0;
+};
+
+Selection& selection() {
+  return pc::machine().layers.get<Selection>();
+}
 
 // The selected type, when the card is in its mode and its pixels are planar bits.
 int16_t usable_type(const DisplayType** out) {
-  const DisplayType* t = display_type(g_display);
+  const DisplayType* t = display_type(selection().display);
   if (t == nullptr) return gxERR_RANGE;
   if (t->bios_mode < 0 || pc::machine().video.mode().bios_mode != t->bios_mode) {
     return gxERR_MODE;
@@ -44,37 +51,37 @@ uint8_t* screen_line(int plane, const DisplayType& t, int16_t page, uint32_t y) 
 // A copy to the screen is one piece of drawing, however large.
 void drew() {
   pc::Machine& m = pc::machine();
-  if (m.has_backend()) m.backend().drew(1);
+  m.drew(1);
 }
 
 }  // namespace
 
 int16_t GXSETDISPLAY(int16_t t) {
   if (display_type(t) == nullptr) return gxERR_TYPE;
-  g_display = t;
+  selection().display = t;
   return gxSUCCESS;
 }
 
 int16_t GXGETDISPLAY() {
-  return g_display;
+  return selection().display;
 }
 
 int16_t GXGETPAGE() {
-  return g_page;
+  return selection().page;
 }
 
 int16_t GXSETMODE(int16_t on) {
   pc::Machine& m = pc::machine();
   m.service();
   if (on == 0) {
-    g_page = 0;
+    selection().page = 0;
     return m.set_mode(kTextMode) ? gxSUCCESS : gxERR_MODE;
   }
   if (on != 1) return gxERR_MODE;
-  const DisplayType* t = display_type(g_display);
+  const DisplayType* t = display_type(selection().display);
   if (t == nullptr) return gxERR_RANGE;
   if (t->bios_mode < 0) return gxERR_MODE;
-  g_page = 0;
+  selection().page = 0;
   if (m.video.mode().bios_mode == t->bios_mode) return gxSUCCESS;
   return m.set_mode(static_cast<uint8_t>(t->bios_mode)) ? gxSUCCESS : gxERR_MODE;
 }
@@ -82,14 +89,14 @@ int16_t GXSETMODE(int16_t on) {
 int16_t GXSETPAGE(int16_t page) {
   pc::Machine& m = pc::machine();
   m.service();
-  const DisplayType* t = display_type(g_display);
+  const DisplayType* t = display_type(selection().display);
   if (t == nullptr) return gxERR_RANGE;
   if (!page_ok(*t, page)) return gxERR_PAGE;
   const DisplayType* shown = nullptr;
   const int16_t r = usable_type(&shown);
   if (r < 0) return r;
   m.set_display_start(static_cast<uint32_t>(page) * t->page_bytes);
-  g_page = page;
+  selection().page = page;
   return gxSUCCESS;
 }
 
@@ -98,7 +105,7 @@ int16_t GXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16
   pc::Machine& m = pc::machine();
   m.service();
   const DisplayType* t = nullptr;
-  if (display_type(g_display) == nullptr) return gxERR_RANGE;
+  if (display_type(selection().display) == nullptr) return gxERR_RANGE;
   if (detail::check_virtual(vh) < 0) return gxERR_NOTVIRTUAL;
   int16_t r = usable_type(&t);
   if (r < 0) return r;
@@ -176,7 +183,7 @@ int16_t GXDISPLAYDISPLAY(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t
 int16_t GXSETDISPLAYPALETTE(const uint8_t* palette) {
   pc::Machine& m = pc::machine();
   m.service();
-  const DisplayType* t = display_type(g_display);
+  const DisplayType* t = display_type(selection().display);
   if (t == nullptr) return gxERR_RANGE;
   if (palette == nullptr) return gxERR_PALETTE;
   switch (t->ptype) {

@@ -2,16 +2,16 @@
 // timer channel 2 and the speaker gate.
 #include <cstring>
 
-#include "gxkit/kit_internal.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
+#include "kit_internal.h"
+#include "machine/machine.h"
 
 namespace gx {
 
 namespace detail {
 
 SoundState& sound_state() {
-  static SoundState state;
-  return state;
+  return pc::machine().layers.get<SoundState>();
 }
 
 }  // namespace detail

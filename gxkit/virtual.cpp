@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "gxkit/gxkit.h"
-#include "gxkit/kit_internal.h"
+#include "kit_internal.h"
+#include "machine/machine.h"
 
 namespace gx {
 
@@ -17,9 +18,19 @@ constexpr uint8_t kVirtualVersion = 150;
 // Pixel memory the kit has handed out, with its size: a header is only trusted when its
 // pointer is one of these and its rows fit, so a stale or forged header cannot make the kit
 // free or write memory that is not a picture's.
+// The table belongs to the machine: a reset frees every picture, as switching off did.
+struct Taken {
+  std::map<const uint8_t*, uint32_t> blocks;
+  Taken() = default;
+  Taken(const Taken&) = delete;
+  Taken& operator=(const Taken&) = delete;
+  ~Taken() {
+    for (auto& [memory, bytes] : blocks) std::free(const_cast<uint8_t*>(memory));
+  }
+};
+
 std::map<const uint8_t*, uint32_t>& taken() {
-  static std::map<const uint8_t*, uint32_t> blocks;
-  return blocks;
+  return pc::machine().layers.get<Taken>().blocks;
 }
 
 void put_word(uint8_t* p, uint32_t v) {

@@ -1,5 +1,5 @@
 // The farewell screen and the tick pauses and random draws of the shell.
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 
@@ -37,8 +37,8 @@ int16_t mix(int16_t enter) {
 // Two pictures on white, then the eyes in turn six times, half a second apart, with palette
 // entry 9 going between red and blue; no key is read.
 void bye() {
-  int16_t g_driver = dos::VGA;
-  int16_t g_mode = dos::VGAHI;
+  int16_t g_driver = graphics::VGA;
+  int16_t g_mode = graphics::VGAHI;
   int16_t ef = 0;
 
   initgraph(&g_driver, &g_mode, "");

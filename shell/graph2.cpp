@@ -2,7 +2,7 @@
 // 640 x 480 screen, while a Gumowski-Mira attractor grows over it as white dots and palette
 // entry 1 blinks between red and blue; it closes by itself.
 #include "gxkit/gxkit.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 
@@ -60,8 +60,8 @@ static void plot() {
 }
 
 void graph2() {
-  int16_t drv = dos::VGA;
-  int16_t mode = dos::VGAHI;
+  int16_t drv = graphics::VGA;
+  int16_t mode = graphics::VGAHI;
   initgraph(&drv, &mode, "");
   setbkcolor(0);
   setfillpattern(fill_3, 2);

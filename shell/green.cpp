@@ -1,6 +1,6 @@
 // The palette ramp: greens, yellow-greens and greys loaded into the DAC registers behind
 // the sixteen drawing colours.
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 

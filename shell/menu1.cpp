@@ -1,7 +1,7 @@
 // Program entry and the picture menu: the opening picture, the title screen, then one menu
 // visit after another until the quit tile, and the farewell screen.
 #include "gxkit/sound.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 

@@ -1,12 +1,16 @@
 // The picture display: one picture of the library shown on the screen the caller opened,
 // with everything opened for it closed again before returning.
-#include "shell/popmath.h"
+#include "popmath.h"
 
+#include "gxkit/effects.h"
 #include "gxkit/sound.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace tess {
 
+using gx::FXSETDELAY;
+using gx::FXSETEFFECT;
+using gx::FXVIRTUALDISPLAY;
 using gx::GXCLOSELIB;
 using gx::GXCREATEVIRTUAL;
 using gx::GXGETTIME;
@@ -64,10 +68,15 @@ void popmath(const char* logonam, int16_t itype, int16_t xloc, int16_t yloc, int
   }
   GXSETRANDOM(static_cast<uint16_t>(GXGETTIME() & 0xFFFF));
 
-  // The opening mode (itype 1) starts the tune; its Weave effect is still to come, so the
-  // picture is shown as the plain mode does.
-  if (itype == 1) beer();
-  GXVIRTUALDISPLAY(&logox, 0, 0, xloc, yloc, xloc + width, yloc + depth, 0);
+  if (itype == 1) {
+    // The opening: the tune starts, then the Weave brings the picture in.
+    beer();
+    FXSETDELAY(80);
+    FXSETEFFECT(10);
+    FXVIRTUALDISPLAY(&logox, 0, 0, xloc, yloc, xloc + width, yloc + depth, 1);
+  } else {
+    GXVIRTUALDISPLAY(&logox, 0, 0, xloc, yloc, xloc + width, yloc + depth, 0);
+  }
   closepop();
 }
 

@@ -5,44 +5,45 @@
 
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
+#include "graphics/graphics.h"
 
 namespace tess {
 
-using dos::bar;
 using dos::bioskey;
 using dos::biostime;
-using dos::circle;
-using dos::closegraph;
 using dos::exit;
 using dos::farfree;
 using dos::farmalloc;
-using dos::floodfill;
 using dos::getch;
-using dos::getimage;
-using dos::imagesize;
-using dos::initgraph;
 using dos::int86;
 using dos::itoa;
 using dos::kbhit;
-using dos::lineto;
-using dos::moveto;
-using dos::outtextxy;
 using dos::pow;
 using dos::printf;
-using dos::putimage;
 using dos::rand;
-using dos::rectangle;
 using dos::REGS;
-using dos::setbkcolor;
-using dos::setcolor;
-using dos::setfillpattern;
-using dos::setfillstyle;
-using dos::setlinestyle;
-using dos::setpalette;
-using dos::settextstyle;
 using dos::srand;
 using dos::time;
+using graphics::bar;
+using graphics::circle;
+using graphics::closegraph;
+using graphics::floodfill;
+using graphics::getimage;
+using graphics::imagesize;
+using graphics::initgraph;
+using graphics::lineto;
+using graphics::moveto;
+using graphics::outtextxy;
+using graphics::putimage;
+using graphics::rectangle;
+using graphics::setbkcolor;
+using graphics::setcolor;
+using graphics::setfillpattern;
+using graphics::setfillstyle;
+using graphics::setlinestyle;
+using graphics::setpalette;
+using graphics::settextstyle;
 
 // Program entry and menu (menu1).
 int main();

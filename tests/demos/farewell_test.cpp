@@ -3,17 +3,15 @@
 // with status 0, as long with the eye pictures as without them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <vector>
 
 #include "gxkit/gxkit.h"
-#include "shell/program.h"
+#include "program.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/picture_library.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using scenario::Snapshot;
 using shelltest::Picture;
 
@@ -41,11 +39,23 @@ const std::vector<Picture>& farewell_pictures() {
   return pictures;
 }
 
-// One picture laid into a screen model.
-void lay(std::vector<uint8_t>& screen, const Picture& p, int left, int top) {
-  for (int y = 0; y < p.h; y++) {
-    for (int x = 0; x < p.w; x++) screen[(top + y) * 640 + left + x] = p.pixel(x, y);
+// The screen after the first `drawings` drawings of the farewell: the white bar, the two
+// pictures, then the eyes in turn.
+std::vector<uint8_t> farewell_model(size_t drawings) {
+  const auto& p = farewell_pictures();
+  std::vector<uint8_t> screen(640 * 480, 15);
+  auto lay = [&](const Picture& picture, int left, int top) {
+    for (int y = 0; y < picture.h; y++) {
+      for (int x = 0; x < picture.w; x++) screen[(top + y) * 640 + left + x] = picture.pixel(x, y);
+    }
+  };
+  for (size_t i = 1; i < drawings; i++) {
+    if (i == 1) lay(p[0], 100, 50);
+    if (i == 2) lay(p[1], 215, 175);
+    if (i >= 3 && i % 2 == 1) lay(p[2], 269, 278);
+    if (i >= 3 && i % 2 == 0) lay(p[3], 268, 276);
   }
+  return screen;
 }
 
 struct Drawing {
@@ -84,14 +94,8 @@ TEST_F(Farewell, EyesInTurnTenTicksApartWithEntryNineBetweenRedAndBlue) {
   EXPECT_EQ(pc::machine().video.mode().bios_mode, 0x03);
   // The white bar, the two pictures, then six rounds of two eyes.
   ASSERT_EQ(drawings.size(), 15u);
-  const auto& p = farewell_pictures();
-  std::vector<uint8_t> model(640 * 480, 15);
   for (size_t i = 0; i < drawings.size(); i++) {
-    if (i == 1) lay(model, p[0], 100, 50);
-    if (i == 2) lay(model, p[1], 215, 175);
-    if (i >= 3 && i % 2 == 1) lay(model, p[2], 269, 278);
-    if (i >= 3 && i % 2 == 0) lay(model, p[3], 268, 276);
-    EXPECT_EQ(drawings[i].screen.px, model) << "drawing " << i;
+    EXPECT_EQ(drawings[i].screen.px, farewell_model(i + 1)) << "drawing " << i;
   }
   // Before each eye, a pause of 10 ticks; entry 9 shows light blue until the first round
   // ends, then blue after odd rounds and red after even ones.
@@ -119,25 +123,14 @@ uint8_t opening(int x, int y) {
   return static_cast<uint8_t>((x / 3 + y / 5) % 16);
 }
 
-// Runs the book on its own library, quits through the farewell screen with keys typed
-// during it, and hands back the run.
+// Runs the book on its own library and quits through the farewell screen, with keys typed
+// during it; the last picture of every screen is kept.
 scenario::Run quit_with(const std::vector<Picture>& pictures) {
-  std::string dir = (fs::temp_directory_path() / "tess-bye-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a folder";
-    return {};
-  }
   std::vector<Picture> all = {{"dots1.pcx", 640, 480, opening}, {"menu2.pcx", 620, 330, opening}};
   all.insert(all.end(), pictures.begin(), pictures.end());
-  shelltest::write_library(fs::path(dir) / "iter.gxl", all);
-  scenario::RunOptions options;
-  options.cwd = dir;
-  options.snap = false;
   // Left goes from tile 0 to the quit tile; the keys after Enter come during the farewell.
-  scenario::Run run =
-      scenario::run_tessellon({}, "+500 space left enter +1000 esc +1000 a +1000 space", options);
-  fs::remove_all(dir);
-  return run;
+  return shelltest::run_on_library(all, {"--snap-on", "key,mode"},
+                                   "+8000 space left enter +1000 esc +1000 a +1000 space");
 }
 
 TEST(FarewellRun, EndsWithStatusZeroAndTheSameLengthWithoutTheEyes) {
@@ -159,6 +152,18 @@ TEST(FarewellRun, EndsWithStatusZeroAndTheSameLengthWithoutTheEyes) {
     std::vector<std::string> entry9;
     for (const auto& e : run.events("palette 9 ")) entry9.push_back(e.args);
     EXPECT_EQ(entry9, (std::vector<std::string>{"9 9", "9 4", "9 9", "9 4", "9 9", "9 4", "9 9"}));
+    // The screen as it closes: every picture there is in place, entry 9 pure blue.
+    ASSERT_FALSE(run.snaps.empty());
+    const Snapshot& last = run.snaps.back();
+    EXPECT_EQ(last.why, "mode");
+    EXPECT_EQ(last.mode, 0x12);
+    if (pictures == &farewell_pictures()) {
+      EXPECT_EQ(last.px, farewell_model(15));
+    } else {
+      EXPECT_EQ(last.px, farewell_model(3));
+    }
+    EXPECT_EQ(std::vector<int>(last.palette[9], last.palette[9] + 3),
+              (std::vector<int>{0, 0, 255}));
   }
   // Twelve pauses of 10 ticks, the first begun inside a tick.
   constexpr double kTickMs = 65536.0 * 1000.0 / 1193180.0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video_card.h"
+#include "machine/video_card.h"
 #include "tests/demos/demo_support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "demos/blocks.h"
-#include "platform/machine.h"
-#include "shell/program.h"
+#include "blocks.h"
+#include "machine/machine.h"
+#include "program.h"
 #include "tests/support/fake_backend.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gxkit/gxkit.h"
-#include "shell/program.h"
+#include "program.h"
 #include "tests/demos/demo_support.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/picture_library.h"
@@ -52,8 +52,50 @@ std::vector<std::pair<int, int>> attractor_pixels() {
   return out;
 }
 
+shelltest::Picture title_picture() {
+  return {"lumia.pcx", kPictureW, kPictureH, lumia};
+}
+
 uint8_t dotted_background(int x, int y) {
   return ((x % 8 == 2 && y % 8 == 1) || (x % 8 == 6 && y % 8 == 5)) ? 2 : 0;
+}
+
+// The title as it stands after its last dot: in the band between the name and the subtitle
+// the dots, the picture and the dotted ground, each pixel exactly; the three texts in white.
+void check_title(const Snapshot& s) {
+  const auto dots = attractor_pixels();
+  ASSERT_EQ(dots.size(), 1899u);
+  std::set<std::pair<int, int>> white(dots.begin(), dots.end());
+  int left = 640, right = 0, top = 480, bottom = 0;
+  for (const auto& [x, y] : dots) {
+    left = std::min(left, x), right = std::max(right, x);
+    top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  EXPECT_TRUE(left > 100 && right < 590 && top > 130 && bottom < 400)
+      << "dots within columns " << left << " to " << right << ", rows " << top << " to " << bottom;
+  int wrong = 0;
+  for (int y = 90; y <= 425; y++) {
+    for (int x = 0; x < 640; x++) {
+      uint8_t want = dotted_background(x, y);
+      if (white.count({x, y})) {
+        want = 15;
+      } else if (x >= kPictureX && x < kPictureX + kPictureW && y >= kPictureY &&
+                 y < kPictureY + kPictureH) {
+        want = lumia(x - kPictureX, y - kPictureY);
+      }
+      if (s.at(x, y) != want && wrong++ < 5) {
+        ADD_FAILURE() << s.file << " (" << x << ", " << y << ") is " << int(s.at(x, y))
+                      << ", wanted " << int(want);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(demotest::text_at(s, 215, 63, "Tessellon", 3, 15, -1));
+  EXPECT_TRUE(demotest::text_at(s, 5, 429, "Cyclorama", 3, 15, -1));
+  EXPECT_TRUE(demotest::text_at(s, 65, 470, " Ver 1.1  (c) Tessellon authors", 1, 15, -1));
+  EXPECT_EQ(s.at(0, 1), 0);
+  EXPECT_EQ(s.at(2, 1), 2);
+  EXPECT_EQ(s.at(638, 477), 2);
 }
 
 class Title : public pc::testing::MachineTest {
@@ -64,7 +106,7 @@ class Title : public pc::testing::MachineTest {
 
   void SetUp() override {
     MachineTest::SetUp();
-    library = shelltest::library_bytes({{"lumia.pcx", kPictureW, kPictureH, lumia}});
+    library = shelltest::library_bytes({title_picture()});
     gx::set_memory_file("iter.gxl", library.data(), library.size());
     backend.after_drew = [this] {
       pc::VideoCard& card = pc::machine().video;
@@ -87,44 +129,8 @@ class Title : public pc::testing::MachineTest {
 };
 
 TEST_F(Title, DotsTextsAndPictureWhereTheyBelong) {
-  const auto dots = attractor_pixels();
-  ASSERT_EQ(dots.size(), 1899u);
   tess::graph2();
-  const Snapshot s = last_screen();
-
-  // The band between the name and the subtitle: dots, the picture and the dotted ground.
-  std::set<std::pair<int, int>> white(dots.begin(), dots.end());
-  int left = 640, right = 0, top = 480, bottom = 0;
-  for (const auto& [x, y] : dots) {
-    left = std::min(left, x), right = std::max(right, x);
-    top = std::min(top, y), bottom = std::max(bottom, y);
-  }
-  EXPECT_TRUE(left > 100 && right < 590 && top > 130 && bottom < 400)
-      << "dots within columns " << left << " to " << right << ", rows " << top << " to " << bottom;
-  int wrong = 0;
-  for (int y = 90; y <= 425; y++) {
-    for (int x = 0; x < 640; x++) {
-      uint8_t want = dotted_background(x, y);
-      if (white.count({x, y})) {
-        want = 15;
-      } else if (x >= kPictureX && x < kPictureX + kPictureW && y >= kPictureY &&
-                 y < kPictureY + kPictureH) {
-        want = lumia(x - kPictureX, y - kPictureY);
-      }
-      if (s.at(x, y) != want && wrong++ < 5) {
-        ADD_FAILURE() << "(" << x << ", " << y << ") is " << int(s.at(x, y)) << ", wanted "
-                      << int(want);
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0);
-
-  EXPECT_TRUE(demotest::text_at(s, 215, 63, "Tessellon", 3, 15, -1));
-  EXPECT_TRUE(demotest::text_at(s, 5, 429, "Cyclorama", 3, 15, -1));
-  EXPECT_TRUE(demotest::text_at(s, 65, 470, " Ver 1.1  (c) Tessellon authors", 1, 15, -1));
-  EXPECT_EQ(s.at(0, 1), 0);
-  EXPECT_EQ(s.at(2, 1), 2);
-  EXPECT_EQ(s.at(638, 477), 2);
+  check_title(last_screen());
 }
 
 TEST_F(Title, EntryOneBlinksEveryFiveDotsAndEndsBlue) {
@@ -145,9 +151,16 @@ TEST_F(Title, EntryOneBlinksEveryFiveDotsAndEndsBlue) {
 
 // ---- the whole program ---------------------------------------------------------------------
 
+uint8_t opening(int x, int y) {
+  return static_cast<uint8_t>((x / 3 + y / 5) % 16);
+}
+
 TEST(TitleRun, BlinksUnderThreeFlashesASecondAndDropsKeys) {
-  // The opening key at 1 s; Right 3 s later, during the title; then Esc at the menu.
-  const scenario::Run run = scenario::run_tessellon({}, "+1000 space +3000 right esc");
+  // The opening key once the picture is in; Right 3 s later, during the title; then Esc at
+  // the menu. The last picture of every screen is kept.
+  const scenario::Run run = shelltest::run_on_library(
+      {{"dots1.pcx", 640, 480, opening}, {"menu2.pcx", 620, 330, opening}, title_picture()},
+      {"--snap-on", "key,mode"}, "+8000 space +3000 right esc");
   ASSERT_EQ(run.status, 0) << run.err;
   const auto modes = run.events("mode");
   ASSERT_GE(modes.size(), 4u);
@@ -167,14 +180,26 @@ TEST(TitleRun, BlinksUnderThreeFlashesASecondAndDropsKeys) {
   }
   EXPECT_GT(closed - opened, 60000) << "the attractor grows over a minute";
 
+  // The screen as it closes, entry 1 blue again.
+  const Snapshot* last = nullptr;
+  for (const Snapshot& s : run.snaps) {
+    if (s.why == "mode" && s.mode == 0x12 && s.ms == static_cast<uint32_t>(closed)) last = &s;
+  }
+  ASSERT_NE(last, nullptr) << "no snapshot of the title as it closes";
+  check_title(*last);
+  EXPECT_EQ(last->palette[1][2], 170);
+  EXPECT_EQ(last->palette[1][0], 0);
+
   // Right was read during the title, so the menu's first key is Esc.
   const auto right = run.events("read 0x4D00");
   ASSERT_EQ(right.size(), 1u);
+  EXPECT_GT(right[0].ms, opened);
   EXPECT_LT(right[0].ms, closed);
   const auto menu = run.events("mode 0x10");
   ASSERT_EQ(menu.size(), 1u);
-  EXPECT_EQ(run.events("read 0x011B").size(), 1u);
-  EXPECT_GT(run.events("read 0x011B")[0].ms, menu[0].ms);
+  const auto esc = run.events("read 0x011B");
+  ASSERT_EQ(esc.size(), 1u);
+  EXPECT_GT(esc[0].ms, menu[0].ms);
 }
 
 }  // namespace

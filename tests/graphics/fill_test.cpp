@@ -21,10 +21,10 @@ bool pattern_bit(const char* pat, int x, int y) {
 
 TEST_F(GraphicsTest, BarsAreInclusiveAndTheLaterBarWinsTheSharedEdge) {
   open_ega();
-  dos::setfillstyle(1, 4);
-  dos::bar(68, 110, 340, 282);
-  dos::setfillstyle(1, 5);
-  dos::bar(340, 110, 508, 282);
+  graphics::setfillstyle(1, 4);
+  graphics::bar(68, 110, 340, 282);
+  graphics::setfillstyle(1, 5);
+  graphics::bar(340, 110, 508, 282);
   EXPECT_EQ(px(68, 110), 4);
   EXPECT_EQ(px(339, 282), 4);
   EXPECT_EQ(px(340, 110), 5);  // shared column goes to the later bar
@@ -34,11 +34,11 @@ TEST_F(GraphicsTest, BarsAreInclusiveAndTheLaterBarWinsTheSharedEdge) {
   EXPECT_EQ(px(200, 109), 0);
   EXPECT_EQ(px(200, 283), 0);
   // Reversed corners name the same rectangle; a single column is one pixel wide.
-  dos::setfillstyle(1, 2);
-  dos::bar(30, 20, 10, 5);
+  graphics::setfillstyle(1, 2);
+  graphics::bar(30, 20, 10, 5);
   EXPECT_EQ(region(10, 5, 30, 20), std::vector<uint8_t>(21 * 16, 2));
-  dos::setfillstyle(1, 9);
-  dos::bar(40, 0, 40, 20);
+  graphics::setfillstyle(1, 9);
+  graphics::bar(40, 0, 40, 20);
   EXPECT_EQ(px(40, 10), 9);
   EXPECT_EQ(px(39, 10), 0);
   EXPECT_EQ(px(41, 10), 0);
@@ -60,7 +60,7 @@ TEST_F(GraphicsTest, BarsClipAtEveryEdge) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.l << "," << c.t << "," << c.r << "," << c.b);
     open_ega();
-    dos::bar(c.l, c.t, c.r, c.b);
+    graphics::bar(c.l, c.t, c.r, c.b);
     int set = 0;
     for (int y = 0; y < 350; ++y)
       for (int x = 0; x < 640; ++x) {
@@ -94,10 +94,10 @@ TEST_F(GraphicsTest, PatternsLieOnTheScreenGrid) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.l << "," << c.t << " colour " << c.color);
     open_ega();
-    dos::setfillstyle(1, 9);
-    dos::bar(0, 0, 639, 349);  // the pattern's clear bits must paint over this
-    dos::setfillpattern(c.pat, c.color);
-    dos::bar(c.l, c.t, c.r, c.b);
+    graphics::setfillstyle(1, 9);
+    graphics::bar(0, 0, 639, 349);  // the pattern's clear bits must paint over this
+    graphics::setfillpattern(c.pat, c.color);
+    graphics::bar(c.l, c.t, c.r, c.b);
     int wrong = 0;
     for (int y = 0; y < 350 && wrong < 5; ++y)
       for (int x = 0; x < 640 && wrong < 5; ++x) {
@@ -111,8 +111,8 @@ TEST_F(GraphicsTest, PatternsLieOnTheScreenGrid) {
   }
   // fill_3 in numbers: dots exactly at x%8==2,y%8==1 and x%8==6,y%8==5.
   open_ega();
-  dos::setfillpattern(kFill3, 2);
-  dos::bar(0, 0, 15, 15);
+  graphics::setfillpattern(kFill3, 2);
+  graphics::bar(0, 0, 15, 15);
   std::vector<std::array<int, 2>> dots;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x)
@@ -124,15 +124,15 @@ TEST_F(GraphicsTest, PatternsLieOnTheScreenGrid) {
 
 TEST_F(GraphicsTest, EmptyFillPaintsColourZeroAndEveryStyleDiffers) {
   open_ega();
-  dos::setfillstyle(1, 12);
-  dos::bar(0, 0, 639, 349);
-  dos::setfillstyle(0, 12);
-  dos::bar(8, 8, 15, 15);
+  graphics::setfillstyle(1, 12);
+  graphics::bar(0, 0, 639, 349);
+  graphics::setfillstyle(0, 12);
+  graphics::bar(8, 8, 15, 15);
   EXPECT_EQ(region(8, 8, 15, 15), std::vector<uint8_t>(64, 0));
   std::vector<std::vector<uint8_t>> cells;
   for (int style = 0; style <= 11; ++style) {
-    dos::setfillstyle(style, 12);
-    dos::bar(16 * style, 40, 16 * style + 7, 47);
+    graphics::setfillstyle(style, 12);
+    graphics::bar(16 * style, 40, 16 * style + 7, 47);
     cells.push_back(region(16 * style, 40, 16 * style + 7, 47));
   }
   for (size_t i = 0; i < cells.size(); ++i)
@@ -162,15 +162,15 @@ std::vector<uint8_t> reference_fill(int w, int h, int x0, int y0, uint8_t border
 
 TEST_F(GraphicsTest, FloodFillStopsAtTheBorderAndSurroundsHoles) {
   open_ega();
-  dos::rectangle(100, 50, 300, 150);  // border, colour 15
-  dos::setfillstyle(1, 4);
-  dos::bar(150, 80, 170, 100);        // another colour inside: part of the region
-  dos::rectangle(200, 80, 240, 120);  // a hole bounded by the border colour
-  dos::setfillstyle(1, 3);
-  dos::bar(210, 90, 220, 100);  // inside the hole: not reached
+  graphics::rectangle(100, 50, 300, 150);  // border, colour 15
+  graphics::setfillstyle(1, 4);
+  graphics::bar(150, 80, 170, 100);        // another colour inside: part of the region
+  graphics::rectangle(200, 80, 240, 120);  // a hole bounded by the border colour
+  graphics::setfillstyle(1, 3);
+  graphics::bar(210, 90, 220, 100);  // inside the hole: not reached
   const std::vector<uint8_t> outside = region(0, 0, 639, 49);
-  dos::setfillstyle(1, 2);
-  dos::floodfill(120, 60, 15);
+  graphics::setfillstyle(1, 2);
+  graphics::floodfill(120, 60, 15);
   EXPECT_EQ(px(101, 51), 2);
   EXPECT_EQ(px(299, 149), 2);
   EXPECT_EQ(px(160, 90), 2);   // the other-coloured box was filled over
@@ -186,14 +186,14 @@ TEST_F(GraphicsTest, FloodFillStopsAtTheBorderAndSurroundsHoles) {
 
 TEST_F(GraphicsTest, FloodFillDoesNothingOnTheBorderOrOffScreen) {
   open_ega();
-  dos::rectangle(10, 10, 50, 50);
+  graphics::rectangle(10, 10, 50, 50);
   const std::vector<uint8_t> before = planes();
   const uint64_t drawn = backend.drawn;
-  dos::setfillstyle(1, 4);
-  dos::floodfill(10, 30, 15);
-  dos::floodfill(-1, 30, 15);
-  dos::floodfill(30, 350, 15);
-  dos::floodfill(640, 30, 15);
+  graphics::setfillstyle(1, 4);
+  graphics::floodfill(10, 30, 15);
+  graphics::floodfill(-1, 30, 15);
+  graphics::floodfill(30, 350, 15);
+  graphics::floodfill(640, 30, 15);
   EXPECT_EQ(planes(), before);
   EXPECT_EQ(backend.drawn, drawn);
 }
@@ -202,16 +202,16 @@ TEST_F(GraphicsTest, FloodFillDoesNothingOnTheBorderOrOffScreen) {
 // or a pattern whose clear bits are colour 0 on a colour-0 region, still covers all of it.
 TEST_F(GraphicsTest, FloodFillCoversTheRegionFoundBeforePainting) {
   open_ega();
-  dos::rectangle(20, 20, 200, 120);
-  dos::setfillpattern(kFill3, 2);
-  dos::floodfill(100, 70, 15);
+  graphics::rectangle(20, 20, 200, 120);
+  graphics::setfillpattern(kFill3, 2);
+  graphics::floodfill(100, 70, 15);
   for (int y = 21; y < 120; ++y)
     for (int x = 21; x < 200; ++x)
       ASSERT_EQ(px(x, y), pattern_bit(kFill3, x, y) ? 2 : 0) << x << "," << y;
   // Now the inside is dots of 2 on 0; solid 2 must reach every pixel, not only the dots'
   // neighbours of one colour.
-  dos::setfillstyle(1, 2);
-  dos::floodfill(21, 21, 15);
+  graphics::setfillstyle(1, 2);
+  graphics::floodfill(21, 21, 15);
   EXPECT_EQ(region(21, 21, 199, 119), std::vector<uint8_t>(179 * 99, 2));
 }
 
@@ -222,24 +222,24 @@ TEST_F(GraphicsTest, FloodFillMatchesAPlainFillOnRandomPictures) {
     open_ega();
     for (int i = 0; i < 40; ++i) {
       const int x = static_cast<int>(rng() % 640), y = static_cast<int>(rng() % 350);
-      dos::setcolor(static_cast<int>(rng() % 4) == 0 ? 15 : static_cast<int>(rng() % 15));
+      graphics::setcolor(static_cast<int>(rng() % 4) == 0 ? 15 : static_cast<int>(rng() % 15));
       switch (rng() % 3) {
         case 0:
-          dos::line(x, y, static_cast<int>(rng() % 640), static_cast<int>(rng() % 350));
+          graphics::line(x, y, static_cast<int>(rng() % 640), static_cast<int>(rng() % 350));
           break;
         case 1:
-          dos::circle(x, y, static_cast<int>(rng() % 120));
+          graphics::circle(x, y, static_cast<int>(rng() % 120));
           break;
         default:
-          dos::rectangle(x, y, x + static_cast<int>(rng() % 200),
+          graphics::rectangle(x, y, x + static_cast<int>(rng() % 200),
                          y + static_cast<int>(rng() % 100));
       }
     }
     const int sx = static_cast<int>(rng() % 640), sy = static_cast<int>(rng() % 350);
     std::vector<uint8_t> before = region(0, 0, 639, 349);
     const std::vector<uint8_t> in = reference_fill(640, 350, sx, sy, 15);
-    dos::setfillpattern(kHatch2, 13);
-    dos::floodfill(sx, sy, 15);
+    graphics::setfillpattern(kHatch2, 13);
+    graphics::floodfill(sx, sy, 15);
     int wrong = 0;
     for (int y = 0; y < 350 && wrong < 5; ++y)
       for (int x = 0; x < 640 && wrong < 5; ++x) {

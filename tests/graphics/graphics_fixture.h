@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "dos/dos.h"
+#include "graphics/graphics.h"
+#include "machine/machine.h"
 #include "tests/support/machine_fixture.h"
 
 namespace gfxtest {
@@ -28,12 +29,12 @@ class GraphicsTest : public pc::testing::MachineTest {
   GraphicsTest() { backend.cycles_per_read = 1; }
 
   void TearDown() override {
-    dos::closegraph();
+    graphics::closegraph();
     MachineTest::TearDown();
   }
 
-  void open(int16_t driver, int16_t mode) { dos::initgraph(&driver, &mode, ""); }
-  void open_ega() { open(dos::EGA, dos::EGAHI); }
+  void open(int16_t driver, int16_t mode) { graphics::initgraph(&driver, &mode, ""); }
+  void open_ega() { open(graphics::EGA, graphics::EGAHI); }
 
   // All four planes, to compare whole memory before and after.
   static std::vector<uint8_t> planes() {

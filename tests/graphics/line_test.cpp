@@ -28,7 +28,7 @@ TEST_F(GraphicsTest, LinesAreBresenhamWithBothEnds) {
   for (const auto& e : ends) {
     SCOPED_TRACE(::testing::Message() << e[0] << "," << e[1] << " - " << e[2] << "," << e[3]);
     open_ega();
-    dos::line(e[0], e[1], e[2], e[3]);
+    graphics::line(e[0], e[1], e[2], e[3]);
     const auto pts = lit(0, 0, 639, 349, 15);
     const int dx = std::abs(e[2] - e[0]), dy = std::abs(e[3] - e[1]);
     EXPECT_EQ(static_cast<int>(pts.size()), std::max(dx, dy) + 1);
@@ -56,33 +56,33 @@ TEST_F(GraphicsTest, EveryLinePathChoosesTheSamePixels) {
     const int y2 = y1 + static_cast<int>(rng() % (2 * span + 1)) - span;
     SCOPED_TRACE(::testing::Message() << x1 << "," << y1 << " - " << x2 << "," << y2);
     open_ega();
-    dos::setcolor(9);
-    dos::line(x1, y1, x2, y2);
+    graphics::setcolor(9);
+    graphics::line(x1, y1, x2, y2);
     const std::vector<uint8_t> copy = planes();
     open_ega();
-    dos::setcolor(9);
-    dos::setwritemode(dos::XOR_PUT);
-    dos::line(x1, y1, x2, y2);
+    graphics::setcolor(9);
+    graphics::setwritemode(graphics::XOR_PUT);
+    graphics::line(x1, y1, x2, y2);
     ASSERT_EQ(planes(), copy);
   }
 }
 
 TEST_F(GraphicsTest, LinetoMovesThePositionAndLineDoesNot) {
   open_ega();
-  dos::moveto(10, 10);
-  dos::lineto(20, 10);
-  dos::line(100, 100, 110, 100);
-  dos::outtextxy(300, 300, "A");
-  dos::lineto(20, 20);  // from (20, 10)
+  graphics::moveto(10, 10);
+  graphics::lineto(20, 10);
+  graphics::line(100, 100, 110, 100);
+  graphics::outtextxy(300, 300, "A");
+  graphics::lineto(20, 20);  // from (20, 10)
   EXPECT_EQ(lit(20, 0, 20, 30, 15).size(), 11u);
   EXPECT_EQ(px(100, 105), 0);
 }
 
 TEST_F(GraphicsTest, LinesClipWithoutWrapping) {
   open_ega();
-  dos::line(-1000, 5, 1000, 5);
-  dos::line(639, 20, 900, 40);  // leaves at the right edge
-  dos::line(-30000, -30000, 30000, 30000);
+  graphics::line(-1000, 5, 1000, 5);
+  graphics::line(639, 20, 900, 40);  // leaves at the right edge
+  graphics::line(-30000, -30000, 30000, 30000);
   EXPECT_EQ(lit(0, 5, 639, 5, 15).size(), 640u);
   EXPECT_TRUE(lit(0, 4, 639, 4, 15).size() <= 1);  // only the diagonal
   EXPECT_EQ(px(0, 21), 0);                         // nothing wrapped into the next line's start
@@ -94,9 +94,9 @@ TEST_F(GraphicsTest, LinesClipWithoutWrapping) {
 
 TEST_F(GraphicsTest, ThickLinesAddTheNeighboursAcrossTheDirection) {
   open_ega();
-  dos::setlinestyle(0, 0, 3);
-  dos::line(10, 20, 40, 25);    // mostly horizontal: rows y-1..y+1
-  dos::line(100, 20, 103, 60);  // mostly vertical: columns x-1..x+1
+  graphics::setlinestyle(0, 0, 3);
+  graphics::line(10, 20, 40, 25);    // mostly horizontal: rows y-1..y+1
+  graphics::line(100, 20, 103, 60);  // mostly vertical: columns x-1..x+1
   for (int x = 10; x <= 40; ++x) {
     std::vector<int> rows;
     for (int y = 10; y <= 40; ++y)
@@ -114,8 +114,8 @@ TEST_F(GraphicsTest, ThickHighlightBoxStaysInsideItsSaveArea) {
   for (const auto& c : corners) {
     open_ega();
     const int x = c[0], y = c[1];
-    dos::setlinestyle(0, 0, 3);
-    dos::rectangle(x + 2, y + 2, x + 153, y + 78);
+    graphics::setlinestyle(0, 0, 3);
+    graphics::rectangle(x + 2, y + 2, x + 153, y + 78);
     for (int py = y - 3; py <= y + 83; ++py)
       for (int pxl = x - 3; pxl <= x + 158; ++pxl) {
         const bool in_box = pxl >= x + 1 && pxl <= x + 154 && py >= y + 1 && py <= y + 79;
@@ -129,29 +129,29 @@ TEST_F(GraphicsTest, ThickHighlightBoxStaysInsideItsSaveArea) {
 
 TEST_F(GraphicsTest, XorLinesUndoThemselvesAndStylesSkipPixels) {
   open_ega();
-  dos::setfillstyle(1, 6);
-  dos::bar(0, 0, 200, 100);
+  graphics::setfillstyle(1, 6);
+  graphics::bar(0, 0, 200, 100);
   const std::vector<uint8_t> before = planes();
-  dos::setwritemode(dos::XOR_PUT);
-  dos::setcolor(3);
-  dos::line(5, 5, 180, 90);
+  graphics::setwritemode(graphics::XOR_PUT);
+  graphics::setcolor(3);
+  graphics::line(5, 5, 180, 90);
   EXPECT_EQ(px(5, 5), 6 ^ 3);
-  dos::line(5, 5, 180, 90);
+  graphics::line(5, 5, 180, 90);
   EXPECT_EQ(planes(), before);
-  dos::setwritemode(dos::COPY_PUT);
-  dos::setlinestyle(4, 0xF0F0, 1);  // user: four on, four off
-  dos::line(0, 200, 31, 200);
+  graphics::setwritemode(graphics::COPY_PUT);
+  graphics::setlinestyle(4, 0xF0F0, 1);  // user: four on, four off
+  graphics::line(0, 200, 31, 200);
   for (int x = 0; x < 32; ++x) EXPECT_EQ(px(x, 200), (x / 4) % 2 == 0 ? 3 : 0) << x;
-  dos::setlinestyle(1, 0, 1);  // dotted: some on, some off
-  dos::line(0, 210, 63, 210);
+  graphics::setlinestyle(1, 0, 1);  // dotted: some on, some off
+  graphics::line(0, 210, 63, 210);
   const size_t on = lit(0, 210, 63, 210, 3).size();
   EXPECT_GT(on, 0u);
   EXPECT_LT(on, 64u);
 }
 
 TEST_F(GraphicsTest, CircleOfRadiusZeroIsOnePixel) {
-  open(dos::VGA, dos::VGAHI);
-  dos::circle(320, 240, 0);
+  open(graphics::VGA, graphics::VGAHI);
+  graphics::circle(320, 240, 0);
   EXPECT_EQ(lit(0, 0, 639, 479, 15), (std::vector<std::array<int, 2>>{{320, 240}}));
 }
 
@@ -169,7 +169,7 @@ TEST_F(GraphicsTest, CirclesAreRoundAndClosed) {
       SCOPED_TRACE(::testing::Message() << "height " << m.height << " r " << r);
       open(m.driver, m.mode);
       const int cx = 320, cy = m.height / 2;
-      dos::circle(cx, cy, r);
+      graphics::circle(cx, cy, r);
       const auto pts = lit(0, 0, 639, m.height - 1, 15);
       int top = cy, bottom = cy, left = cx, right = cx;
       for (const auto& p : pts) {
@@ -188,8 +188,8 @@ TEST_F(GraphicsTest, CirclesAreRoundAndClosed) {
         EXPECT_EQ(px(p[0], 2 * cy - p[1]), 15);
       }
       if (ry >= 2) {
-        dos::setfillstyle(1, 4);
-        dos::floodfill(cx, cy, 15);
+        graphics::setfillstyle(1, 4);
+        graphics::floodfill(cx, cy, 15);
         EXPECT_EQ(px(cx, cy), 4);
         EXPECT_EQ(lit(0, 0, 639, m.height - 1, 4).size(), lit(left, top, right, bottom, 4).size());
         EXPECT_EQ(px(left - 1, cy), 0);
@@ -200,8 +200,8 @@ TEST_F(GraphicsTest, CirclesAreRoundAndClosed) {
 
 TEST_F(GraphicsTest, CirclesClipAtTheEdges) {
   open_ega();
-  dos::circle(2, 2, 30);
-  dos::circle(637, 347, 30);
+  graphics::circle(2, 2, 30);
+  graphics::circle(637, 347, 30);
   EXPECT_EQ(px(32, 2), 15);
   EXPECT_EQ(px(607, 347), 15);
   for (int k = 0; k < 4; ++k)
@@ -214,20 +214,20 @@ TEST_F(GraphicsTest, CirclesClipAtTheEdges) {
 // Coordinates at the ends of the int range draw what falls on the screen and nothing else.
 TEST_F(GraphicsTest, ExtremeCoordinatesOnlyDrawWhatIsOnTheScreen) {
   open_ega();
-  dos::line(INT_MIN, 100, INT_MAX, 100);
+  graphics::line(INT_MIN, 100, INT_MAX, 100);
   EXPECT_EQ(lit(0, 100, 639, 100, 15).size(), 640u);
-  dos::setlinestyle(0, 0, 3);
-  dos::line(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
-  dos::line(50, INT_MIN, 50, INT_MAX);
-  dos::circle(INT_MAX, INT_MAX, INT_MAX);
-  dos::circle(INT_MIN, 0, 5);
-  dos::bar(INT_MIN, INT_MIN, INT_MAX, 10);
-  dos::outtextxy(INT_MAX - 3, INT_MAX - 3, "abc");
-  dos::outtextxy(INT_MIN, 0, "abc");
+  graphics::setlinestyle(0, 0, 3);
+  graphics::line(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+  graphics::line(50, INT_MIN, 50, INT_MAX);
+  graphics::circle(INT_MAX, INT_MAX, INT_MAX);
+  graphics::circle(INT_MIN, 0, 5);
+  graphics::bar(INT_MIN, INT_MIN, INT_MAX, 10);
+  graphics::outtextxy(INT_MAX - 3, INT_MAX - 3, "abc");
+  graphics::outtextxy(INT_MIN, 0, "abc");
   char img[64] = {};
-  dos::getimage(INT_MAX - 4, 0, INT_MAX, 4, img);
-  dos::putimage(INT_MAX, INT_MAX, img, dos::COPY_PUT);
-  dos::putimage(INT_MIN, INT_MIN, img, dos::XOR_PUT);
+  graphics::getimage(INT_MAX - 4, 0, INT_MAX, 4, img);
+  graphics::putimage(INT_MAX, INT_MAX, img, graphics::COPY_PUT);
+  graphics::putimage(INT_MIN, INT_MIN, img, graphics::XOR_PUT);
   EXPECT_EQ(lit(0, 0, 639, 10, 15).size(), 640u * 11);
   EXPECT_EQ(lit(49, 11, 51, 349, 15).size(), 3u * 339);
   for (int k = 0; k < 4; ++k)

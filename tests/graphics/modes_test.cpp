@@ -28,14 +28,14 @@ TEST_F(GraphicsTest, DriverAndModeChooseBiosModeAndGeometry) {
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "driver " << c.driver << " mode " << c.mode);
     int16_t d = c.driver, m = c.mode;
-    dos::initgraph(&d, &m, "");
+    graphics::initgraph(&d, &m, "");
     EXPECT_EQ(pc::machine().video.mode().bios_mode, c.bios);
-    EXPECT_EQ(dos::getmaxx(), c.width - 1);
-    EXPECT_EQ(dos::getmaxy(), c.height - 1);
+    EXPECT_EQ(graphics::getmaxx(), c.width - 1);
+    EXPECT_EQ(graphics::getmaxy(), c.height - 1);
     EXPECT_EQ(d, c.driver_after);
     EXPECT_EQ(m, c.mode_after);
-    EXPECT_EQ(dos::graphresult(), 0);
-    dos::closegraph();
+    EXPECT_EQ(graphics::graphresult(), 0);
+    graphics::closegraph();
     EXPECT_EQ(pc::machine().video.mode().bios_mode, 0x03);
   }
   EXPECT_NE(trace_text().find("mode 0x10"), std::string::npos);
@@ -43,73 +43,73 @@ TEST_F(GraphicsTest, DriverAndModeChooseBiosModeAndGeometry) {
 
 TEST_F(GraphicsTest, UnknownDriverOrModeOpensNothing) {
   open(7, 0);
-  EXPECT_LT(dos::graphresult(), 0);
+  EXPECT_LT(graphics::graphresult(), 0);
   open(3, 2);
-  EXPECT_LT(dos::graphresult(), 0);
+  EXPECT_LT(graphics::graphresult(), 0);
   EXPECT_EQ(pc::machine().video.mode().bios_mode, 0x03);
-  EXPECT_EQ(dos::getmaxx(), -1);
+  EXPECT_EQ(graphics::getmaxx(), -1);
 }
 
 TEST_F(GraphicsTest, InitgraphRestoresEveryDefault) {
   open_ega();
-  dos::setcolor(4);
-  dos::setfillstyle(0, 3);
-  dos::setlinestyle(1, 0, 3);
-  dos::settextstyle(0, 0, 4);
-  dos::setwritemode(dos::XOR_PUT);
-  dos::moveto(100, 100);
-  dos::setpalette(3, 9);
+  graphics::setcolor(4);
+  graphics::setfillstyle(0, 3);
+  graphics::setlinestyle(1, 0, 3);
+  graphics::settextstyle(0, 0, 4);
+  graphics::setwritemode(graphics::XOR_PUT);
+  graphics::moveto(100, 100);
+  graphics::setpalette(3, 9);
   open_ega();
-  EXPECT_EQ(dos::getcolor(), 15);
+  EXPECT_EQ(graphics::getcolor(), 15);
   EXPECT_EQ(pc::machine().video.palette(3), 3);
-  EXPECT_EQ(dos::textheight("A"), 8);
-  dos::bar(0, 0, 1, 0);  // solid fill in 15
+  EXPECT_EQ(graphics::textheight("A"), 8);
+  graphics::bar(0, 0, 1, 0);  // solid fill in 15
   EXPECT_EQ(px(0, 0), 15);
   EXPECT_EQ(px(1, 0), 15);
-  dos::lineto(20, 0);  // from (0, 0), solid, thin, copy mode
+  graphics::lineto(20, 0);  // from (0, 0), solid, thin, copy mode
   for (int x = 0; x <= 20; ++x) EXPECT_EQ(px(x, 0), 15) << x;
   EXPECT_EQ(px(5, 1), 0);
-  dos::lineto(20, 0);  // a point over itself stays (copy, not xor)
+  graphics::lineto(20, 0);  // a point over itself stays (copy, not xor)
   EXPECT_EQ(px(20, 0), 15);
 }
 
 TEST_F(GraphicsTest, CallsWhileClosedDoNothing) {
   open_ega();
-  dos::closegraph();
+  graphics::closegraph();
   const std::vector<uint8_t> before = planes();
   const uint8_t pal1 = pc::machine().video.palette(1);
-  dos::bar(0, 0, 100, 100);
-  dos::putpixel(3, 3, 15);
-  dos::line(0, 0, 50, 50);
-  dos::circle(30, 30, 10);
-  dos::outtextxy(0, 0, "X");
-  dos::floodfill(5, 5, 15);
-  dos::setpalette(1, 4);
-  dos::setbkcolor(6);
+  graphics::bar(0, 0, 100, 100);
+  graphics::putpixel(3, 3, 15);
+  graphics::line(0, 0, 50, 50);
+  graphics::circle(30, 30, 10);
+  graphics::outtextxy(0, 0, "X");
+  graphics::floodfill(5, 5, 15);
+  graphics::setpalette(1, 4);
+  graphics::setbkcolor(6);
   char buf[64] = {};
-  dos::getimage(0, 0, 7, 7, buf);
-  dos::putimage(0, 0, buf, 0);
+  graphics::getimage(0, 0, 7, 7, buf);
+  graphics::putimage(0, 0, buf, 0);
   EXPECT_EQ(planes(), before);
   EXPECT_EQ(pc::machine().video.palette(1), pal1);
-  EXPECT_EQ(dos::getpixel(3, 3), 0u);
+  EXPECT_EQ(graphics::getpixel(3, 3), 0u);
   EXPECT_EQ(backend.drawn, 0u);
 }
 
 TEST_F(GraphicsTest, BackgroundAndPaletteGoThroughThePalettePath) {
   open_ega();
-  dos::setbkcolor(6);
+  graphics::setbkcolor(6);
   EXPECT_EQ(pc::machine().video.palette(0), 20);  // brown in the standard set
-  dos::setbkcolor(0);
+  graphics::setbkcolor(0);
   EXPECT_EQ(pc::machine().video.palette(0), 0);
-  dos::setpalette(1, 4);
+  graphics::setpalette(1, 4);
   EXPECT_EQ(pc::machine().video.palette(1), 4);
-  dos::setpalette(9, 0x40 | 9);  // six bits only
+  graphics::setpalette(9, 0x40 | 9);  // six bits only
   EXPECT_EQ(pc::machine().video.palette(9), 9);
   const std::string t = trace_text();
   for (const char* e : {"palette 0 20", "palette 0 0", "palette 1 4", "palette 9 9"})
     EXPECT_NE(t.find(e), std::string::npos) << e;
   // A pixel of colour 0 now shows what colour 6 shows: brown.
-  dos::setbkcolor(6);
+  graphics::setbkcolor(6);
   uint8_t rgb[16][3];
   pc::machine().video.palette_rgb(rgb);
   EXPECT_EQ(std::memcmp(rgb[0], rgb[6], 3), 0);
@@ -124,8 +124,8 @@ TEST_F(GraphicsTest, ColoursAboveFifteenAvoidTextAndBackgroundAndTheirNeighbours
     if (c != 10) sequence.push_back(c);
   std::vector<uint8_t> shown;
   for (size_t i = 0; i < sequence.size(); ++i) {
-    dos::setfillstyle(1, sequence[i]);
-    dos::bar(static_cast<int>(i), 0, static_cast<int>(i), 0);
+    graphics::setfillstyle(1, sequence[i]);
+    graphics::bar(static_cast<int>(i), 0, static_cast<int>(i), 0);
     shown.push_back(px(static_cast<int>(i), 0));
   }
   std::set<uint8_t> used;
@@ -143,24 +143,24 @@ TEST_F(GraphicsTest, ColoursAboveFifteenAvoidTextAndBackgroundAndTheirNeighbours
   EXPECT_EQ(used.size(), 14u);
   // Every operation that takes a colour folds it the same way.
   for (int c : {16, 23, 46, 100}) {
-    dos::setfillstyle(1, c);
-    dos::bar(0, 5, 0, 5);
-    dos::setcolor(c);
-    dos::line(1, 5, 1, 5);
-    dos::putpixel(2, 5, c);
+    graphics::setfillstyle(1, c);
+    graphics::bar(0, 5, 0, 5);
+    graphics::setcolor(c);
+    graphics::line(1, 5, 1, 5);
+    graphics::putpixel(2, 5, c);
     EXPECT_EQ(px(1, 5), px(0, 5)) << c;
     EXPECT_EQ(px(2, 5), px(0, 5)) << c;
-    EXPECT_EQ(dos::getcolor(), px(0, 5)) << c;
+    EXPECT_EQ(graphics::getcolor(), px(0, 5)) << c;
   }
 }
 
 // The race opens the 640x200 mode (80-byte lines) and the kit then switches the card to
 // 320x200 (40-byte lines): a pixel at (px, py) shows at (px, 2py).
 TEST_F(GraphicsTest, LibraryKeepsItsGeometryWhenTheCardChangesMode) {
-  open(dos::VGA, dos::VGALO);
+  open(graphics::VGA, graphics::VGALO);
   pc::machine().set_mode(0x0D);
-  dos::outtextxy(1, 1, "Z");
-  dos::putpixel(300, 90, 14);
+  graphics::outtextxy(1, 1, "Z");
+  graphics::putpixel(300, 90, 14);
   std::vector<uint8_t> screen(320 * 200);
   pc::machine().video.scanout_indices(screen.data());
   const uint8_t* glyph = pc::kFont8x8[static_cast<uint8_t>('Z')];
@@ -174,19 +174,19 @@ TEST_F(GraphicsTest, LibraryKeepsItsGeometryWhenTheCardChangesMode) {
 }
 
 TEST_F(GraphicsTest, WorkIsReportedPerSegmentBarCharacterAndThousandFilledPixels) {
-  open(dos::VGA, dos::VGAHI);
+  open(graphics::VGA, graphics::VGAHI);
   struct Step {
     const char* what;
     void (*run)();
     uint64_t units;
   };
   const Step steps[] = {
-      {"bar", [] { dos::bar(0, 0, 10, 10); }, 1},
-      {"lineto", [] { dos::lineto(50, 50); }, 1},
-      {"rectangle", [] { dos::rectangle(100, 100, 200, 200); }, 4},
-      {"circle", [] { dos::circle(300, 300, 20); }, 1},
-      {"text", [] { dos::outtextxy(0, 400, "abcde"); }, 5},
-      {"fill", [] { dos::floodfill(150, 150, 15); }, 10},  // 99 x 99 inside
+      {"bar", [] { graphics::bar(0, 0, 10, 10); }, 1},
+      {"lineto", [] { graphics::lineto(50, 50); }, 1},
+      {"rectangle", [] { graphics::rectangle(100, 100, 200, 200); }, 4},
+      {"circle", [] { graphics::circle(300, 300, 20); }, 1},
+      {"text", [] { graphics::outtextxy(0, 400, "abcde"); }, 5},
+      {"fill", [] { graphics::floodfill(150, 150, 15); }, 10},  // 99 x 99 inside
   };
   for (const Step& s : steps) {
     const uint64_t before = backend.drawn;

@@ -34,24 +34,24 @@ TEST_F(GraphicsTest, TextPlacesScaledGlyphsOverWhatLiesBeneath) {
                         {10, 0, 0, "W"}};
   for (const Case& c : cases) {
     open_ega();
-    dos::setfillstyle(1, 4);
-    dos::bar(0, 0, 639, 349);
-    dos::setcolor(0);
-    dos::settextstyle(0, 0, c.size);
-    dos::outtextxy(c.x, c.y, c.text);
+    graphics::setfillstyle(1, 4);
+    graphics::bar(0, 0, 639, 349);
+    graphics::setcolor(0);
+    graphics::settextstyle(0, 0, c.size);
+    graphics::outtextxy(c.x, c.y, c.text);
     for (size_t i = 0; i < std::strlen(c.text); ++i)
       EXPECT_TRUE(glyph_at(c.x + static_cast<int>(i) * 8 * c.size, c.y,
                            static_cast<unsigned char>(c.text[i]), c.size, 0, 4));
-    EXPECT_EQ(dos::textwidth(c.text), static_cast<int>(std::strlen(c.text)) * 8 * c.size);
-    EXPECT_EQ(dos::textheight(c.text), 8 * c.size);
+    EXPECT_EQ(graphics::textwidth(c.text), static_cast<int>(std::strlen(c.text)) * 8 * c.size);
+    EXPECT_EQ(graphics::textheight(c.text), 8 * c.size);
     EXPECT_EQ(px(c.x + static_cast<int>(std::strlen(c.text)) * 8 * c.size, c.y), 4);
   }
 }
 
 TEST_F(GraphicsTest, TextClipsPixelByPixel) {
   open_ega();
-  dos::outtextxy(636, 346, "MM");
-  dos::outtextxy(-4, -4, "M");
+  graphics::outtextxy(636, 346, "MM");
+  graphics::outtextxy(-4, -4, "M");
   // The visible parts are the glyph's pixels; nothing wraps to the next line or the line start.
   for (int yy = 0; yy < 4; ++yy)
     for (int xx = 0; xx < 4; ++xx) {
@@ -68,8 +68,8 @@ TEST_F(GraphicsTest, TextClipsPixelByPixel) {
 
 TEST_F(GraphicsTest, VerticalTextIsTurnedAnticlockwiseAndReadsUpwards) {
   open_ega();
-  dos::settextstyle(0, 1, 1);
-  dos::outtextxy(50, 50, "AB");
+  graphics::settextstyle(0, 1, 1);
+  graphics::outtextxy(50, 50, "AB");
   for (int i = 0; i < 2; ++i) {
     const unsigned char ch = "AB"[i];
     const int top = 50 + (1 - i) * 8;  // first character lowest
@@ -92,16 +92,16 @@ TEST_F(GraphicsTest, SavedAreaPutBackLeavesThePixelsExactlyAsBefore) {
   open_ega();
   scribble(rng, 0, 0, 639, 349);
   const std::vector<uint8_t> before = planes();
-  const unsigned size = dos::imagesize(0, 0, 155, 80);
+  const unsigned size = graphics::imagesize(0, 0, 155, 80);
   ASSERT_GT(size, 0u);
   for (const auto& c : {std::array<int, 2>{27, 14}, {398, 221}, {213, 114}}) {
     std::vector<uint8_t> save(size + 16, 0xEE);
-    dos::getimage(c[0], c[1], c[0] + 155, c[1] + 80, save.data());
+    graphics::getimage(c[0], c[1], c[0] + 155, c[1] + 80, save.data());
     for (size_t i = size; i < save.size(); ++i) ASSERT_EQ(save[i], 0xEE) << "wrote past the size";
-    dos::setlinestyle(0, 0, 3);
-    dos::rectangle(c[0] + 2, c[1] + 2, c[0] + 153, c[1] + 78);
+    graphics::setlinestyle(0, 0, 3);
+    graphics::rectangle(c[0] + 2, c[1] + 2, c[0] + 153, c[1] + 78);
     EXPECT_NE(planes(), before);
-    dos::putimage(c[0], c[1], save.data(), dos::COPY_PUT);
+    graphics::putimage(c[0], c[1], save.data(), graphics::COPY_PUT);
     EXPECT_EQ(planes(), before);
   }
 }
@@ -110,19 +110,19 @@ TEST_F(GraphicsTest, PutImageCombinesByOperation) {
   open_ega();
   put(0, 0, 0b0110);
   char img[64];
-  dos::getimage(0, 0, 0, 0, img);
+  graphics::getimage(0, 0, 0, 0, img);
   struct Case {
     int op;
     uint8_t dst, want;
   };
-  const Case cases[] = {{dos::COPY_PUT, 0b1011, 0b0110},
-                        {dos::XOR_PUT, 0b1011, 0b1101},
-                        {dos::OR_PUT, 0b1001, 0b1111},
-                        {dos::AND_PUT, 0b1100, 0b0100},
-                        {dos::NOT_PUT, 0b0000, 0b1001}};
+  const Case cases[] = {{graphics::COPY_PUT, 0b1011, 0b0110},
+                        {graphics::XOR_PUT, 0b1011, 0b1101},
+                        {graphics::OR_PUT, 0b1001, 0b1111},
+                        {graphics::AND_PUT, 0b1100, 0b0100},
+                        {graphics::NOT_PUT, 0b0000, 0b1001}};
   for (const Case& c : cases) {
     put(10, 10, c.dst);
-    dos::putimage(10, 10, img, c.op);
+    graphics::putimage(10, 10, img, c.op);
     EXPECT_EQ(px(10, 10), c.want) << "op " << c.op;
   }
 }
@@ -131,11 +131,11 @@ TEST_F(GraphicsTest, PutImageClipsAndLargeAreasReportTheDosLimit) {
   std::mt19937 rng(5);
   open_ega();
   scribble(rng, 0, 0, 39, 19);
-  std::vector<uint8_t> img(dos::imagesize(0, 0, 39, 19));
-  dos::getimage(0, 0, 39, 19, img.data());
+  std::vector<uint8_t> img(graphics::imagesize(0, 0, 39, 19));
+  graphics::getimage(0, 0, 39, 19, img.data());
   const std::vector<uint8_t> src = region(0, 0, 39, 19);
-  dos::putimage(620, 340, img.data(), dos::COPY_PUT);
-  dos::putimage(-30, 100, img.data(), dos::COPY_PUT);
+  graphics::putimage(620, 340, img.data(), graphics::COPY_PUT);
+  graphics::putimage(-30, 100, img.data(), graphics::COPY_PUT);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 20; ++x) EXPECT_EQ(px(620 + x, 340 + y), src[y * 40 + x]);
   for (int y = 0; y < 20; ++y)
@@ -145,10 +145,10 @@ TEST_F(GraphicsTest, PutImageClipsAndLargeAreasReportTheDosLimit) {
     for (size_t i = 350 * 80; i < pc::VideoCard::kPlaneBytes; ++i)
       ASSERT_EQ(pc::machine().video.plane(k)[i], 0) << i;
 
-  EXPECT_EQ(dos::imagesize(0, 0, 639, 479), 0xFFFFu);
-  EXPECT_EQ(dos::imagesize(155, 80, 0, 0), dos::imagesize(0, 0, 155, 80));
+  EXPECT_EQ(graphics::imagesize(0, 0, 639, 479), 0xFFFFu);
+  EXPECT_EQ(graphics::imagesize(155, 80, 0, 0), graphics::imagesize(0, 0, 155, 80));
   std::vector<uint8_t> small(16, 0xAB);
-  dos::getimage(0, 0, 639, 479, small.data());  // too large for one block: refused
+  graphics::getimage(0, 0, 639, 479, small.data());  // too large for one block: refused
   EXPECT_EQ(small, std::vector<uint8_t>(16, 0xAB));
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gxkit/kit_internal.h"
 #include "gxkit/sound.h"
+#include "kit_internal.h"
 
 namespace {
 

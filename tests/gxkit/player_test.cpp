@@ -7,9 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "gxkit/kit_internal.h"
+#include "dos/dos.h"
 #include "gxkit/sound.h"
-#include "platform/dos.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -38,7 +37,6 @@ class Player : public pc::testing::MachineTest {
 
   void SetUp() override {
     MachineTest::SetUp();
-    gx::detail::sound_state() = {};
     gx::GXKEYCHECK(0);
     g_ticks_seen = 0;
   }
@@ -198,7 +196,6 @@ TEST_F(Player, ForegroundWaitsForTheEndAndTheWatchedEscStopsIt) {
     backend.cycles = 0;
     pc::machine().reset();
     backend.changes.clear();
-    gx::detail::sound_state() = {};
     gx::GXKEYCHECK(c.watch ? 1 : 0);
     song({784, 110, 0, 110});
     if (c.key != 0) pc::machine().type_key(c.key);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gxkit/gxkit.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The headless back end in-process: virtual time, tick delivery, scripted keys, the end of
 // the script and the snapshot index.
-#include "platform/headless/headless_backend.h"
+#include "headless_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "platform/headless/png_snapshot.h"
+#include "output/png_snapshot.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -132,7 +132,7 @@ TEST_F(HeadlessBackendTest, SnapshotsAtKeyWaitsOnlyWhenTheProgramReallyWaits) {
   std::string error;
   ASSERT_TRUE(backend_->finish(&error)) << error;
   EXPECT_EQ(scenario::read_file(dir / "nested" / "index.tsv"),
-            "file\tmode\tms\n0000.png\t0x12\t0\n0001.png\t0x0d\t0\n");
+            "file\tmode\tms\twhy\n0000.png\t0x12\t0\tkey\n0001.png\t0x0d\t0\tkey\n");
   scenario::Snapshot s;
   ASSERT_TRUE(scenario::read_indexed_png(dir / "nested" / "0001.png", &s));
   EXPECT_EQ(s.w, 320);

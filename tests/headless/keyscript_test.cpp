@@ -1,4 +1,4 @@
-#include "platform/keyscript.h"
+#include "host/keyscript.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "tests/support/machine_fixture.h"
 
 namespace pc {

@@ -1,4 +1,4 @@
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "tests/support/machine_fixture.h"
 
 namespace pc {

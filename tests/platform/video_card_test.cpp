@@ -1,4 +1,4 @@
-#include "platform/video_card.h"
+#include "machine/video_card.h"
 
 #include <gtest/gtest.h>
 

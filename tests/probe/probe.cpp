@@ -3,9 +3,9 @@
 // pauses and exits, and what it did shows in its output, snapshots and trace.
 #include <filesystem>
 
-#include "platform/dos.h"
-#include "platform/host/options.h"
-#include "platform/machine.h"
+#include "dos/dos.h"
+#include "host/options.h"
+#include "machine/machine.h"
 
 namespace {
 

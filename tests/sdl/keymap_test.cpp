@@ -1,4 +1,4 @@
-#include "platform/sdl/keymap.h"
+#include "keymap.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include <mutex>
 
-#include "platform/machine.h"
-#include "platform/sdl/audio_out.h"
-#include "platform/sdl/display.h"
-#include "platform/sdl/screenshot.h"
-#include "platform/sdl/window_backend.h"
+#include "machine/machine.h"
+#include "audio_out.h"
+#include "display.h"
+#include "screenshot.h"
+#include "window_backend.h"
 
 namespace {
 

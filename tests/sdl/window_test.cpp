@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/host/options.h"
-#include "platform/machine.h"
-#include "platform/sdl/audio_out.h"
-#include "platform/sdl/window_clock.h"
+#include "dos/dos.h"
+#include "host/options.h"
+#include "machine/machine.h"
+#include "audio_out.h"
+#include "window_clock.h"
 
 namespace {
 

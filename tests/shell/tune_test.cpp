@@ -6,10 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "gxkit/kit_internal.h"
 #include "gxkit/sound.h"
-#include "shell/popmath.h"
-#include "shell/program.h"
+#include "popmath.h"
+#include "program.h"
 #include "tests/support/audio_measure.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/scenario.h"
@@ -45,10 +44,7 @@ double divisor_hz(uint16_t hz) {
 
 class Tune : public pc::testing::MachineTest {
  protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    gx::detail::sound_state() = {};
-  }
+  void SetUp() override { MachineTest::SetUp(); }
   void TearDown() override {
     gx::FXREMOVESOUND(0);
     MachineTest::TearDown();
@@ -139,17 +135,17 @@ TEST(TuneRun, PlaysWholeWhenNoKeyComesAndStopsByItself) {
 }
 
 TEST(TuneRun, TheFirstKeyAfterThePictureCutsItAtOnce) {
-  // 3000 ms in, the tenth note (G.) sounds.
-  const scenario::Run run = scenario::run_tessellon({}, "+3000 space esc");
+  // 7.2 s in, the Weave has brought the whole picture in and the nineteenth note (F#4) sounds.
+  const scenario::Run run = scenario::run_tessellon({}, "+7200 space esc");
   ASSERT_EQ(run.status, 0) << run.err;
   const auto read = run.events("read 0x3920");
   ASSERT_EQ(read.size(), 1u);
-  EXPECT_NEAR(read[0].ms, 3000, 1);
+  EXPECT_NEAR(read[0].ms, 7200, 1);
   const auto speaker = speaker_events(run);
-  ASSERT_EQ(speaker.size(), 20u) << "ten tones, nine gaps and the cut";
+  ASSERT_EQ(speaker.size(), 38u) << "nineteen tones, eighteen gaps and the cut";
+  EXPECT_EQ(speaker[36].args, "740");
   EXPECT_EQ(speaker.back().args, "off");
   EXPECT_EQ(speaker.back().ms, read[0].ms);
-  EXPECT_EQ(speaker[18].args, "784");
 }
 
 TEST(TuneRun, TheWavHoldsEachNoteAtItsPitchAndLengthCleanAndWellBelowFullScale) {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace pc::testing {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/scenario.h"
 

@@ -1,5 +1,7 @@
 #include "tests/support/picture_library.h"
 
+#include <stdlib.h>
+
 #include <cctype>
 #include <fstream>
 
@@ -89,6 +91,22 @@ void write_library(const std::filesystem::path& file, const std::vector<Picture>
   const std::vector<uint8_t> out = library_bytes(pictures);
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
+scenario::Run run_on_library(const std::vector<Picture>& pictures,
+                             const std::vector<std::string>& args, const std::string& keys,
+                             scenario::RunOptions options) {
+  std::string dir = (std::filesystem::temp_directory_path() / "tess-library-XXXXXX").string();
+  if (::mkdtemp(dir.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a folder for the library";
+    return {};
+  }
+  write_library(std::filesystem::path(dir) / "iter.gxl", pictures);
+  options.cwd = dir;
+  scenario::Run run = scenario::run_tessellon(args, keys, options);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return run;
 }
 
 }  // namespace shelltest

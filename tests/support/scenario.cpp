@@ -146,15 +146,17 @@ void load_results(Run* run, const RunOptions& options) {
     const auto lines = split_lines(read_file(snap_dir / "index.tsv"));
     for (size_t i = 1; i < lines.size(); ++i) {
       std::istringstream fields(lines[i]);
-      std::string file, mode, ms;
+      std::string file, mode, ms, why;
       std::getline(fields, file, '\t');
       std::getline(fields, mode, '\t');
       std::getline(fields, ms, '\t');
+      std::getline(fields, why, '\t');
       Snapshot snap;
       snap.file = file;
       snap.path = snap_dir / file;
       snap.mode = static_cast<uint8_t>(std::strtoul(mode.c_str(), nullptr, 16));
       snap.ms = static_cast<uint32_t>(std::strtoul(ms.c_str(), nullptr, 10));
+      snap.why = why;
       if (!read_indexed_png(snap.path, &snap)) {
         ADD_FAILURE() << "snapshot " << snap.path << " is not an indexed PNG";
       }

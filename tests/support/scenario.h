@@ -21,7 +21,8 @@ struct Snapshot {
   int w = 0;
   int h = 0;
   uint8_t mode = 0;             // BIOS mode from index.tsv
-  uint32_t ms = 0;              // emulated ms (rounded down) at the moment the program blocked
+  uint32_t ms = 0;              // emulated ms (rounded down) when it was taken
+  std::string why;              // what took it: "key", "flip", "mode" or "every"
   std::vector<uint8_t> px;      // colour numbers, w * h
   uint8_t palette[16][3] = {};  // RGB each colour number shows
   // Colour number at (x, y); 255 outside the picture.

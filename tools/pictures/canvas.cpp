@@ -1,6 +1,7 @@
 #include "tools/pictures/canvas.h"
 
-#include "platform/dos.h"
+#include "dos/dos.h"
+#include "graphics/graphics.h"
 #include "tools/pictures/card.h"
 
 #include <algorithm>
@@ -172,16 +173,16 @@ struct Font {
 // lettering the program writes its captions in.
 Font load_font() {
   card_open();
-  dos::setcolor(15);
+  graphics::setcolor(15);
   Font f;
   for (int ch = 1; ch < 256; ++ch) {
     int x = (ch % 64) * 8, y = (ch / 64) * 8;
     const char s[2] = {static_cast<char>(ch), 0};
-    dos::outtextxy(x, y, s);
+    graphics::outtextxy(x, y, s);
     for (int r = 0; r < 8; ++r) {
       uint8_t row = 0;
       for (int b = 0; b < 8; ++b)
-        if (dos::getpixel(x + b, y + r) != 0) row |= static_cast<uint8_t>(0x80 >> b);
+        if (graphics::getpixel(x + b, y + r) != 0) row |= static_cast<uint8_t>(0x80 >> b);
       f.by_char[ch][r] = row;
     }
   }

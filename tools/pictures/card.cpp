@@ -1,7 +1,8 @@
 #include "tools/pictures/card.h"
 
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "dos/dos.h"
+#include "graphics/graphics.h"
+#include "machine/machine.h"
 
 namespace pics {
 
@@ -22,18 +23,18 @@ class StillBackend : public pc::Backend {
 void card_open() {
   static StillBackend still;
   if (!pc::machine().has_backend()) pc::machine().attach(&still);
-  int16_t driver = dos::VGA, mode = dos::VGAHI;
-  dos::initgraph(&driver, &mode, "");
+  int16_t driver = graphics::VGA, mode = graphics::VGAHI;
+  graphics::initgraph(&driver, &mode, "");
 }
 
 void card_close() {
-  dos::closegraph();
+  graphics::closegraph();
 }
 
 Canvas card_capture(int x, int y, int w, int h) {
   Canvas c(w, h, 0);
   for (int yy = 0; yy < h; ++yy)
-    for (int xx = 0; xx < w; ++xx) c.put(xx, yy, static_cast<int>(dos::getpixel(x + xx, y + yy)));
+    for (int xx = 0; xx < w; ++xx) c.put(xx, yy, static_cast<int>(graphics::getpixel(x + xx, y + yy)));
   return c;
 }
 

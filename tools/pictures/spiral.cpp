@@ -3,7 +3,8 @@
 // on inside the last small rectangle.
 #include <cmath>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
+#include "graphics/graphics.h"
 #include "tools/pictures/card.h"
 #include "tools/pictures/motifs.h"
 #include "tools/pictures/pictures.h"
@@ -27,8 +28,8 @@ Canvas draw_boxes2() {
   // The bars are the library's, drawn with the demonstration's own calls.
   card_open();
   for (const Bar& b : kBars) {
-    dos::setfillstyle(dos::SOLID_FILL, b.color);
-    dos::bar(b.x0, b.y0, b.x1, b.y1);
+    graphics::setfillstyle(graphics::SOLID_FILL, b.color);
+    graphics::bar(b.x0, b.y0, b.x1, b.y1);
   }
   Canvas c = card_capture(0, kY, 640, 440);
   card_close();

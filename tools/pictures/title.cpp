@@ -3,7 +3,8 @@
 // grid, so the picture's edges do not show.
 #include <cmath>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
+#include "graphics/graphics.h"
 #include "tools/pictures/card.h"
 #include "tools/pictures/pictures.h"
 
@@ -20,9 +21,9 @@ Canvas draw_lumia() {
   // The ground is the title screen's own: the library's fill of the whole screen, read back
   // where the picture lies.
   card_open();
-  dos::setbkcolor(0);
-  dos::setfillpattern(reinterpret_cast<const char*>(kFill3.data()), 2);
-  dos::bar(0, 0, 640, 480);
+  graphics::setbkcolor(0);
+  graphics::setfillpattern(reinterpret_cast<const char*>(kFill3.data()), 2);
+  graphics::bar(0, 0, 640, 480);
   Canvas c = card_capture(kLumiaX, kLumiaY, 256, 184);
   card_close();
   // The attractor winds round screen point (343, 266): the sun sits in its eye.

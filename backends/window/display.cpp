@@ -1,0 +1,284 @@
+#include "display.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+namespace pc::sdl {
+
+namespace {
+
+constexpr int kBaseW = 640;
+constexpr int kBaseH = 480;
+// Room for the window manager's title bar and frame around a window of a given client size.
+constexpr int kFrameAllowance = 48;
+
+// Without a GPU render node, OpenGL is a software rasteriser that starts slowly (a tenth of a
+// second before the first frame) and scales slower than SDL's own software renderer.
+bool have_gpu() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
+SDL_Renderer* make_renderer(SDL_Window* window) {
+  const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+  if (chosen != nullptr && *chosen != '\0') {
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+  }
+  if (have_gpu()) {
+    SDL_Renderer* r =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (r != nullptr) return r;
+  }
+  // Straight to the window's own framebuffer, not through an OpenGL texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+}  // namespace
+
+Rect fit_4x3(int out_w, int out_h) {
+  Rect r;
+  if (out_w <= 0 || out_h <= 0) return r;
+  if (int64_t{out_w} * 3 >= int64_t{out_h} * 4) {
+    r.h = out_h;
+    r.w = static_cast<int>((int64_t{out_h} * 4 + 1) / 3);
+    r.w = std::min(r.w, out_w);
+  } else {
+    r.w = out_w;
+    r.h = static_cast<int>((int64_t{out_w} * 3 + 2) / 4);
+    r.h = std::min(r.h, out_h);
+  }
+  r.x = (out_w - r.w) / 2;
+  r.y = (out_h - r.h) / 2;
+  return r;
+}
+
+int fit_scale(int usable_w, int usable_h) {
+  const int n = std::min(usable_w / kBaseW, (usable_h - kFrameAllowance) / kBaseH);
+  return std::max(1, n);
+}
+
+int prescale_factor(int src, int dst) {
+  if (src <= 0 || dst <= src) return 1;
+  return (dst + src - 1) / src;
+}
+
+bool CardWatch::update(const VideoCard& card) {
+  const ModeInfo& mode = card.mode();
+  uint8_t rgb[16][3];
+  card.palette_rgb(rgb);
+  bool same = valid_ && mode_ == mode.bios_mode && start_ == card.start() &&
+              std::memcmp(rgb_, rgb, sizeof rgb) == 0;
+  if (mode.text) {
+    const size_t cells = size_t{VideoCard::kTextCols} * VideoCard::kTextRows;
+    same = same && cursor_col_ == card.cursor_col && cursor_row_ == card.cursor_row &&
+           text_.size() == cells &&
+           std::memcmp(text_.data(), card.text(), cells * sizeof(uint16_t)) == 0;
+    if (!same) {
+      text_.assign(card.text(), card.text() + cells);
+      planes_.clear();
+    }
+  } else {
+    for (int p = 0; p < 4 && same; ++p) {
+      same = planes_.size() == 4 * VideoCard::kPlaneBytes &&
+             std::memcmp(planes_.data() + p * VideoCard::kPlaneBytes, card.plane(p),
+                         VideoCard::kPlaneBytes) == 0;
+    }
+    if (!same) {
+      planes_.resize(4 * VideoCard::kPlaneBytes);
+      for (int p = 0; p < 4; ++p) {
+        std::memcpy(planes_.data() + p * VideoCard::kPlaneBytes, card.plane(p),
+                    VideoCard::kPlaneBytes);
+      }
+      text_.clear();
+    }
+  }
+  if (same) return false;
+  valid_ = true;
+  mode_ = mode.bios_mode;
+  start_ = card.start();
+  std::memcpy(rgb_, rgb, sizeof rgb);
+  cursor_col_ = card.cursor_col;
+  cursor_row_ = card.cursor_row;
+  return true;
+}
+
+Display::~Display() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  if (source_ != nullptr) SDL_DestroyTexture(source_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+bool Display::open(int scale, bool fullscreen, std::string* error) {
+  int n = scale;
+  if (n <= 0) {
+    SDL_Rect usable{};
+    n = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? fit_scale(usable.w, usable.h) : 1;
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Tessellon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kBaseW * n, kBaseH * n, flags);
+  if (window_ == nullptr) {
+    *error = std::string("cannot open the window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kBaseW / 2, kBaseH / 2);
+  renderer_ = make_renderer(window_);
+  if (renderer_ == nullptr) {
+    *error = std::string("cannot draw in the window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  max_texture_ = std::min(info.max_texture_width > 0 ? info.max_texture_width : 4096,
+                          info.max_texture_height > 0 ? info.max_texture_height : 4096);
+  return true;
+}
+
+int Display::refresh_hz() const {
+  SDL_DisplayMode mode{};
+  const int index = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+  if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) != 0 || mode.refresh_rate <= 0) {
+    return 60;
+  }
+  return mode.refresh_rate;
+}
+
+bool Display::upload(int width, int height) {
+  if (source_ == nullptr || source_w_ != width || source_h_ != height) {
+    if (source_ != nullptr) SDL_DestroyTexture(source_);
+    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                width, height);
+    if (source_ == nullptr) return false;
+    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+    source_w_ = width;
+    source_h_ = height;
+  }
+  return SDL_UpdateTexture(source_, nullptr, argb_.data(), width * 4) == 0;
+}
+
+bool Display::update(const VideoCard& card, bool force) {
+  bool changed = false;
+  int width = 0;
+  int height = 0;
+  {
+    // The frame is copied in one piece under the card's lock, so it is never torn.
+    std::lock_guard<std::mutex> guard(card.lock());
+    changed = watch_.update(card);
+    if (changed) {
+      shown_mode_ = card.mode().bios_mode;
+      width = card.mode().width;
+      height = card.mode().height;
+      argb_.resize(static_cast<size_t>(width) * height);
+      card.scanout_argb(argb_.data());
+    }
+  }
+  if (changed) {
+    uniform_argb_ = argb_.empty() ? 0 : argb_[0];
+    uniform_ = std::all_of(argb_.begin(), argb_.end(),
+                           [this](uint32_t px) { return px == uniform_argb_; });
+    have_frame_ = upload(width, height);
+  }
+  if (!changed && !force) return false;
+  const uint64_t start = SDL_GetPerformanceCounter();
+  draw();
+  SDL_RenderPresent(renderer_);
+  render_ms_ = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+               static_cast<double>(SDL_GetPerformanceFrequency());
+  ++presents_;
+  return true;
+}
+
+void Display::draw() {
+  int out_w = 0;
+  int out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  if (!have_frame_ || source_ == nullptr) {
+    SDL_RenderClear(renderer_);
+    return;
+  }
+  const Rect fit = fit_4x3(out_w, out_h);
+  const SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
+  // Only the borders are cleared; the picture covers the rest, and clearing all of a large
+  // window every frame costs a software renderer as much as the picture.
+  const SDL_Rect bars[2] = {
+      fit.w < out_w ? SDL_Rect{0, 0, fit.x, out_h} : SDL_Rect{0, 0, out_w, fit.y},
+      fit.w < out_w ? SDL_Rect{fit.x + fit.w, 0, out_w - fit.x - fit.w, out_h}
+                    : SDL_Rect{0, fit.y + fit.h, out_w, out_h - fit.y - fit.h},
+  };
+  SDL_RenderFillRects(renderer_, bars, 2);
+  if (uniform_) {
+    // A cleared screen (every mode set gives one) needs no scaling, only a fill.
+    SDL_SetRenderDrawColor(renderer_, (uniform_argb_ >> 16) & 255, (uniform_argb_ >> 8) & 255,
+                           uniform_argb_ & 255, 255);
+    SDL_RenderFillRect(renderer_, &dst);
+    return;
+  }
+
+  int fx = prescale_factor(source_w_, fit.w);
+  int fy = prescale_factor(source_h_, fit.h);
+  while (fx > 1 && source_w_ * fx > max_texture_) --fx;
+  while (fy > 1 && source_h_ * fy > max_texture_) --fy;
+  const bool targets = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  if (!targets || (source_w_ * fx == fit.w && source_h_ * fy == fit.h)) {
+    // An exact multiple needs no second step.
+    SDL_SetTextureScaleMode(source_, targets ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer_, source_, nullptr, &dst);
+    return;
+  }
+  if (prescaled_ == nullptr || prescaled_w_ != source_w_ * fx || prescaled_h_ != source_h_ * fy) {
+    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+    prescaled_w_ = source_w_ * fx;
+    prescaled_h_ = source_h_ * fy;
+    prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   prescaled_w_, prescaled_h_);
+    if (prescaled_ == nullptr) {
+      SDL_RenderCopy(renderer_, source_, nullptr, &dst);
+      return;
+    }
+    SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+  }
+  SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+  SDL_SetRenderTarget(renderer_, prescaled_);
+  SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
+}
+
+void Display::toggle_fullscreen() {
+  if (window_ == nullptr) return;
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                    SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool Display::capture(std::vector<uint8_t>* rgb, int* width, int* height, std::string* error) {
+  int out_w = 0;
+  int out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const Rect fit = fit_4x3(out_w, out_h);
+  draw();
+  rgb->assign(size_t{3} * fit.w * fit.h, 0);
+  const SDL_Rect area{fit.x, fit.y, fit.w, fit.h};
+  if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGB24, rgb->data(), fit.w * 3) != 0) {
+    *error = std::string("cannot read the screen back: ") + SDL_GetError();
+    return false;
+  }
+  SDL_RenderPresent(renderer_);
+  ++presents_;
+  *width = fit.w;
+  *height = fit.h;
+  return true;
+}
+
+}  // namespace pc::sdl

@@ -1,0 +1,101 @@
+// The window: one for every mode, showing the card's page at 4:3 (the 640x350, 320x200 and
+// 640x200 modes stretched as a monitor of the time showed them), letterboxed, and sharp at
+// any size: nearest-neighbour to an integer multiple, then linear to the final size.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/video_card.h"
+
+namespace pc::sdl {
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+};
+
+// The largest 4:3 rectangle centred in an output of out_w x out_h pixels.
+Rect fit_4x3(int out_w, int out_h);
+// The largest n (at least 1) for which a window of n x 640x480 and its frame fit an area
+// of usable_w x usable_h.
+int fit_scale(int usable_w, int usable_h);
+// The integer factor a source line of `src` pixels is first repeated by on its way to `dst`
+// pixels: the smallest that reaches dst, so the linear step only ever shrinks a little.
+int prescale_factor(int src, int dst);
+
+// What the card shows: mode, page, colours and memory, kept to tell whether a frame is new
+// at the cost of a compare, without scanning out.
+class CardWatch {
+ public:
+  // Call with the card's lock held. True (and remembers it) when the card shows something
+  // other than at the previous call.
+  bool update(const VideoCard& card);
+  void forget() { valid_ = false; }
+
+ private:
+  bool valid_ = false;
+  uint8_t mode_ = 0;
+  uint32_t start_ = 0;
+  uint8_t rgb_[16][3] = {};
+  int cursor_col_ = 0;
+  int cursor_row_ = 0;
+  std::vector<uint8_t> planes_;
+  std::vector<uint16_t> text_;
+};
+
+class Display {
+ public:
+  Display() = default;
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  // Creates the window (scale 0: fit the desktop) and its renderer.
+  bool open(int scale, bool fullscreen, std::string* error);
+  // Takes a new frame from the card when it shows something new, and presents when it did
+  // or when `force` (the window was exposed or resized). True when it presented.
+  bool update(const VideoCard& card, bool force);
+  void toggle_fullscreen();
+  // The frame as shown (the 4:3 picture, without the borders), in RGB.
+  bool capture(std::vector<uint8_t>* rgb, int* width, int* height, std::string* error);
+  // The renderer lost its textures: take everything afresh.
+  void lost_textures() { watch_.forget(); }
+
+  int refresh_hz() const;
+  uint32_t window_id() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
+  uint64_t presents() const { return presents_; }
+  // How long the last frame took to draw and present.
+  double render_ms() const { return render_ms_; }
+  // The BIOS mode of the frame last taken from the card.
+  uint8_t shown_mode() const { return shown_mode_; }
+
+ private:
+  bool upload(int width, int height);
+  void draw();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* source_ = nullptr;
+  SDL_Texture* prescaled_ = nullptr;
+  int source_w_ = 0;
+  int source_h_ = 0;
+  int prescaled_w_ = 0;
+  int prescaled_h_ = 0;
+  int max_texture_ = 0;
+  bool have_frame_ = false;
+  bool uniform_ = false;  // the whole frame is uniform_argb_
+  uint32_t uniform_argb_ = 0;
+  uint64_t presents_ = 0;
+  double render_ms_ = 0;
+  uint8_t shown_mode_ = 0;
+  CardWatch watch_;
+  std::vector<uint32_t> argb_;
+};
+
+}  // namespace pc::sdl

@@ -1,0 +1,133 @@
+#include "screenshot.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace pc::sdl {
+
+namespace {
+
+// The value of XDG_PICTURES_DIR in a user-dirs file, or "" when it has none.
+std::string user_dirs_pictures(const std::string& text, const std::string& home) {
+  std::istringstream in(text);
+  std::string line;
+  std::string found;
+  while (std::getline(in, line)) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    const std::string key = "XDG_PICTURES_DIR=";
+    if (line.compare(start, key.size(), key) != 0) continue;
+    std::string value = line.substr(start + key.size());
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    found = value;  // the last line wins, as the shell that sources the file would have it
+  }
+  return found;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::string screenshot_dir(const char* env_pictures, const char* home,
+                           const std::string& user_dirs) {
+  const std::string home_dir = home != nullptr ? home : "";
+  std::string pictures = env_pictures != nullptr ? env_pictures : "";
+  if (pictures.empty()) pictures = user_dirs_pictures(user_dirs, home_dir);
+  if (pictures.empty()) pictures = home_dir + "/Pictures";
+  return pictures + "/tessellon";
+}
+
+std::string screenshot_name(const std::tm& t, int n) {
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
+  std::string name = std::string("tessellon-") + stamp;
+  if (n > 0) name += "-" + std::to_string(n);
+  return name + ".png";
+}
+
+bool write_rgb_png(const std::string& path, int width, int height, const uint8_t* rgb,
+                   bool exclusive, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
+  if (file == nullptr) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    std::fclose(file);
+    *error = "out of memory";
+    return false;
+  }
+  std::vector<png_const_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) rows[static_cast<size_t>(y)] = rgb + size_t{3} * width * y;
+  volatile bool ok = false;  // set after setjmp, read after a possible longjmp
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0) ok = false;
+  if (!ok) {
+    *error = path + ": cannot write the picture";
+    std::remove(path.c_str());
+  }
+  return ok;
+}
+
+bool save_screenshot(int width, int height, const uint8_t* rgb, std::string* path,
+                     std::string* error) {
+  const char* home = std::getenv("HOME");
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string config_dir = config != nullptr && *config != '\0'
+                                     ? std::string(config)
+                                     : std::string(home != nullptr ? home : "") + "/.config";
+  const std::string dir = screenshot_dir(std::getenv("XDG_PICTURES_DIR"), home,
+                                         read_file(config_dir + "/user-dirs.dirs"));
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    *error = dir + ": " + ec.message();
+    return false;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  for (int n = 0; n < 1000; ++n) {
+    const std::string candidate = dir + "/" + screenshot_name(local, n);
+    if (std::filesystem::exists(candidate, ec)) continue;
+    if (write_rgb_png(candidate, width, height, rgb, true, error)) {
+      *path = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  *error = dir + ": no free screenshot name";
+  return false;
+}
+
+}  // namespace pc::sdl

@@ -1,0 +1,138 @@
+// Private to the graphics library: its own view of the screen (geometry fixed at initgraph,
+// whatever the card is switched to later), the drawing settings, and the pixel helpers that
+// every operation shares.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "machine/machine.h"
+#include "machine/video_card.h"
+
+namespace pc::gfx {
+
+enum class LineStyle { kSolid = 0, kDotted = 1, kCentre = 2, kDashed = 3, kUser = 4 };
+
+struct GraphState {
+  bool open = false;
+  int result = 0;  // graphresult: 0 or a negative code of the last failed call
+  int driver = 0;
+  int mode = 0;
+  uint8_t bios_mode = 0x03;
+
+  // The library's own geometry: set at initgraph and never read back from the card.
+  int width = 0;
+  int height = 0;
+  int bytes_per_line = 0;
+  uint32_t base = 0;
+  double aspect = 1.0;  // vertical radius scale for round circles on a 4:3 monitor
+
+  uint8_t color = 15;
+  uint8_t bkcolor = 0;
+
+  int fill_style = 1;
+  uint8_t fill_color = 15;
+  uint8_t user_pattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+  LineStyle line_style = LineStyle::kSolid;
+  uint16_t line_pattern = 0xFFFF;  // bit 15 is the first pixel of a line
+  int thickness = 1;
+  int write_mode = 0;  // COPY_PUT or XOR_PUT, lines only
+
+  int text_font = 0;
+  int text_dir = 0;
+  int text_size = 1;
+
+  int cur_x = 0;
+  int cur_y = 0;
+};
+
+// The library's state belongs to the machine, so that a machine reset closes the library.
+inline GraphState& state() {
+  return pc::machine().layers.get<GraphState>();
+}
+
+// Library colour numbers above 15 folded onto the card's 16 (see the table in graphics.cpp).
+uint8_t map_color(int color);
+
+// The 8-byte cell of fill style `style` (user pattern for 12); null for an unknown style.
+const uint8_t* fill_pattern(int style);
+
+// Start of every operation: interrupts and posted keys are delivered first.
+inline pc::Machine& begin_call() {
+  pc::Machine& m = pc::machine();
+  m.service();
+  return m;
+}
+
+// End of a drawing operation: the window may pace visible growth by this much work.
+inline void report_work(pc::Machine& m, uint32_t units) {
+  if (units != 0) m.drew(units);
+}
+
+// Pixel access in the library's geometry; callers hold the card lock and have clipped.
+inline uint32_t pixel_offset(const GraphState& s, int x, int y) {
+  return (s.base + static_cast<uint32_t>(y) * static_cast<uint32_t>(s.bytes_per_line) +
+          static_cast<uint32_t>(x >> 3)) &
+         0xFFFFu;
+}
+
+inline bool on_screen(const GraphState& s, int x, int y) {
+  return x >= 0 && y >= 0 && x < s.width && y < s.height;
+}
+
+struct Planes {
+  uint8_t* p[4];
+};
+
+inline Planes planes(pc::Machine& m) {
+  VideoCard& v = m.video;
+  return Planes{{v.plane(0), v.plane(1), v.plane(2), v.plane(3)}};
+}
+
+// One drawing operation: `draw(planes)` runs with the card held and returns the work it did,
+// which is reported once the card is let go, so that a window pacing its frames waits without
+// holding up the display.
+template <class Draw>
+inline void draw_and_report(pc::Machine& m, Draw&& draw) {
+  uint32_t units = 0;
+  {
+    std::lock_guard<std::mutex> hold(m.video.lock());
+    units = draw(planes(m));
+  }
+  report_work(m, units);
+}
+
+// Writes colour `c` at one on-screen pixel; `xor_mode` combines it with what is there.
+inline void plot(const Planes& pl, const GraphState& s, int x, int y, uint8_t c, bool xor_mode) {
+  const uint32_t off = pixel_offset(s, x, y);
+  const uint8_t m = static_cast<uint8_t>(0x80u >> (x & 7));
+  if (xor_mode) {
+    for (int k = 0; k < 4; ++k)
+      if (c & (1 << k)) pl.p[k][off] ^= m;
+  } else {
+    // The planes lie 64 KiB apart: read all four before writing any, so that no read waits
+    // on a write to the same low address bits.
+    uint8_t v[4];
+    for (int k = 0; k < 4; ++k) v[k] = pl.p[k][off];
+    for (int k = 0; k < 4; ++k) {
+      const uint8_t set = static_cast<uint8_t>(-((c >> k) & 1));
+      pl.p[k][off] = static_cast<uint8_t>((v[k] & ~m) | (set & m));
+    }
+  }
+}
+
+inline uint8_t read_pixel(const Planes& pl, const GraphState& s, int x, int y) {
+  const uint32_t off = pixel_offset(s, x, y);
+  const int sh = 7 - (x & 7);
+  uint8_t c = 0;
+  for (int k = 0; k < 4; ++k) c |= static_cast<uint8_t>(((pl.p[k][off] >> sh) & 1) << k);
+  return c;
+}
+
+// Fills bytes [first, last] of one line with the pattern byte `pat` in colour `c` (clear
+// bits take colour 0), keeping the pixels outside `lmask` / `rmask` in the end bytes.
+void fill_span_bytes(const Planes& pl, uint32_t line_off, int first, int last, uint8_t lmask,
+                     uint8_t rmask, uint8_t pat, uint8_t c);
+
+}  // namespace pc::gfx

@@ -1,0 +1,46 @@
+#include "machine/machine.h"
+
+namespace pc {
+
+bool Keyboard::push(uint16_t word) {
+  if (count_ == kCapacity) return false;
+  words_[(head_ + count_) % kCapacity] = word;
+  ++count_;
+  return true;
+}
+
+uint16_t Keyboard::peek() const {
+  return count_ == 0 ? 0 : words_[head_];
+}
+
+uint16_t Keyboard::pop() {
+  if (count_ == 0) return 0;
+  const uint16_t word = words_[head_];
+  head_ = (head_ + 1) % kCapacity;
+  --count_;
+  return word;
+}
+
+bool Machine::type_key(uint16_t word) {
+  trace("typed 0x%04X", word);
+  return keyboard.push(word);
+}
+
+void Machine::post_key(uint16_t word) {
+  std::lock_guard<std::mutex> guard(inbox_lock_);
+  inbox_.push_back(word);
+  posted_.store(true, std::memory_order_release);
+}
+
+void Machine::post_quit() {
+  std::lock_guard<std::mutex> guard(inbox_lock_);
+  quit_ = true;
+  posted_.store(true, std::memory_order_release);
+}
+
+bool Machine::quit_posted() {
+  std::lock_guard<std::mutex> guard(inbox_lock_);
+  return quit_;
+}
+
+}  // namespace pc

@@ -1,0 +1,243 @@
+#include "machine/video_card.h"
+
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+// Geometry of every BIOS mode the card knows. Text mode is rendered as 80 x 25 cells of the
+// 8x16 font; its planes are unused.
+constexpr ModeInfo kModes[] = {
+    {0x03, true, 640, 400, 160, 4096, 8},  {0x0D, false, 320, 200, 40, 8192, 8},
+    {0x0E, false, 640, 200, 80, 16384, 4}, {0x10, false, 640, 350, 80, 32768, 2},
+    {0x12, false, 640, 480, 80, 65536, 1},
+};
+
+constexpr uint16_t kBlankCell = 0x0720;  // a space in light grey on black
+constexpr uint8_t kTextAttr = 0x07;
+
+// spread[b] holds one byte per pixel of the plane byte b, leftmost pixel (bit 7) in the
+// lowest byte, so that four planes combine into eight colour numbers with three shifts.
+struct SpreadTable {
+  uint64_t v[256] = {};
+  constexpr SpreadTable() {
+    for (int b = 0; b < 256; ++b) {
+      uint64_t s = 0;
+      for (int k = 0; k < 8; ++k) {
+        if (b & (0x80 >> k)) s |= uint64_t{1} << (8 * k);
+      }
+      v[b] = s;
+    }
+  }
+};
+constexpr SpreadTable kSpread;
+
+uint8_t level_to_8bit(uint8_t level) {
+  return static_cast<uint8_t>(((level & 63) * 255 + 31) / 63);
+}
+
+}  // namespace
+
+const uint8_t kStandardPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+// EGA colour number bits: 0 blue 2/3, 1 green 2/3, 2 red 2/3, 3 blue 1/3, 4 green 1/3,
+// 5 red 1/3.
+std::array<uint8_t, 3> ega_color_levels(uint8_t ega) {
+  auto level = [ega](int hi_bit, int lo_bit) {
+    return static_cast<uint8_t>(((ega >> hi_bit) & 1) * 42 + ((ega >> lo_bit) & 1) * 21);
+  };
+  return {level(2, 5), level(1, 4), level(0, 3)};
+}
+
+const ModeInfo* find_mode(uint8_t bios_mode) {
+  for (const ModeInfo& m : kModes) {
+    if (m.bios_mode == bios_mode) return &m;
+  }
+  return nullptr;
+}
+
+VideoCard::VideoCard() : mode_(&kModes[0]) {
+  set_mode(0x03);
+}
+
+bool VideoCard::set_mode(uint8_t bios_mode) {
+  const ModeInfo* m = find_mode(bios_mode);
+  if (m == nullptr) return false;
+  mode_ = m;
+  start_ = 0;
+  for (auto& p : planes_) p.fill(0);
+  text_.fill(kBlankCell);
+  cursor_col = 0;
+  cursor_row = 0;
+  attr_.fill(0);
+  for (int i = 0; i < 16; ++i) attr_[i] = kStandardPalette[i];
+  // The registers above 63 have no EGA meaning; they repeat the EGA colours so that a
+  // program pointing the palette there still sees something fixed.
+  for (int i = 0; i < 256; ++i) dac_[i] = ega_color_levels(static_cast<uint8_t>(i & 63));
+  return true;
+}
+
+void VideoCard::set_start(uint32_t byte_offset) {
+  start_ = byte_offset & (kPlaneBytes - 1);
+}
+
+void VideoCard::set_palette(int reg, uint8_t value) {
+  attr_[reg & 31] = value & 63;
+}
+
+void VideoCard::set_dac(int reg, uint8_t r, uint8_t g, uint8_t b) {
+  dac_[reg & 255] = {static_cast<uint8_t>(r & 63), static_cast<uint8_t>(g & 63),
+                     static_cast<uint8_t>(b & 63)};
+}
+
+void VideoCard::put_pixel(uint32_t base, int bytes_per_line, int x, int y, uint8_t color) {
+  const uint32_t off = (base + static_cast<uint32_t>(y) * static_cast<uint32_t>(bytes_per_line) +
+                        (static_cast<uint32_t>(x) >> 3)) &
+                       (kPlaneBytes - 1);
+  const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
+  for (int p = 0; p < 4; ++p) {
+    if (color & (1 << p)) {
+      planes_[p][off] |= mask;
+    } else {
+      planes_[p][off] &= static_cast<uint8_t>(~mask);
+    }
+  }
+}
+
+uint8_t VideoCard::get_pixel(uint32_t base, int bytes_per_line, int x, int y) const {
+  const uint32_t off = (base + static_cast<uint32_t>(y) * static_cast<uint32_t>(bytes_per_line) +
+                        (static_cast<uint32_t>(x) >> 3)) &
+                       (kPlaneBytes - 1);
+  const int shift = 7 - (x & 7);
+  uint8_t c = 0;
+  for (int p = 0; p < 4; ++p) c |= static_cast<uint8_t>(((planes_[p][off] >> shift) & 1) << p);
+  return c;
+}
+
+void VideoCard::text_put(char c) {
+  auto scroll_if_needed = [this] {
+    if (cursor_row < kTextRows) return;
+    std::memmove(text_.data(), text_.data() + kTextCols,
+                 sizeof(uint16_t) * kTextCols * (kTextRows - 1));
+    for (int i = 0; i < kTextCols; ++i) text_[kTextCols * (kTextRows - 1) + i] = kBlankCell;
+    cursor_row = kTextRows - 1;
+  };
+  if (cursor_col < 0 || cursor_col >= kTextCols) cursor_col = 0;
+  if (cursor_row < 0 || cursor_row >= kTextRows) cursor_row = 0;
+  switch (c) {
+    case '\r':
+      cursor_col = 0;
+      return;
+    case '\n':
+      ++cursor_row;
+      scroll_if_needed();
+      return;
+    case '\b':
+      if (cursor_col > 0) --cursor_col;
+      return;
+    case '\a':
+      return;
+    default:
+      break;
+  }
+  text_[cursor_row * kTextCols + cursor_col] =
+      static_cast<uint16_t>((kTextAttr << 8) | static_cast<uint8_t>(c));
+  if (++cursor_col >= kTextCols) {
+    cursor_col = 0;
+    ++cursor_row;
+    scroll_if_needed();
+  }
+}
+
+namespace {
+
+// Eight colour numbers of the plane bytes at one offset, one a byte, leftmost pixel lowest.
+inline uint64_t combine(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+  return kSpread.v[b0] | (kSpread.v[b1] << 1) | (kSpread.v[b2] << 2) | (kSpread.v[b3] << 3);
+}
+
+// Visits every 8-pixel group of the shown page, line by line.
+template <typename Sink>
+void scan_groups(const ModeInfo& m, uint32_t start,
+                 const std::array<std::array<uint8_t, VideoCard::kPlaneBytes>, 4>& planes,
+                 const uint16_t* text, Sink&& sink) {
+  if (m.text) {
+    for (int y = 0; y < m.height; ++y) {
+      const int row = y / 16;
+      const int line = y % 16;
+      for (int col = 0; col < VideoCard::kTextCols; ++col) {
+        const uint16_t cell = text[row * VideoCard::kTextCols + col];
+        const uint8_t glyph = kFont8x16[cell & 0xFF][line];
+        const uint8_t attr = static_cast<uint8_t>(cell >> 8);
+        const uint64_t fg = 0x0101010101010101ull * (attr & 15);
+        const uint64_t bg = 0x0101010101010101ull * ((attr >> 4) & 7);
+        const uint64_t on = kSpread.v[glyph] * 0xFF;
+        sink(y, col, (fg & on) | (bg & ~on));
+      }
+    }
+    return;
+  }
+  const uint8_t* p0 = planes[0].data();
+  const uint8_t* p1 = planes[1].data();
+  const uint8_t* p2 = planes[2].data();
+  const uint8_t* p3 = planes[3].data();
+  constexpr uint32_t kMask = VideoCard::kPlaneBytes - 1;
+  const uint32_t bpl = static_cast<uint32_t>(m.bytes_per_line);
+  for (int y = 0; y < m.height; ++y) {
+    const uint32_t line = (start + static_cast<uint32_t>(y) * bpl) & kMask;
+    if (line + bpl <= VideoCard::kPlaneBytes) {
+      const uint8_t* a = p0 + line;
+      const uint8_t* b = p1 + line;
+      const uint8_t* c = p2 + line;
+      const uint8_t* d = p3 + line;
+      for (uint32_t bx = 0; bx < bpl; ++bx)
+        sink(y, static_cast<int>(bx), combine(a[bx], b[bx], c[bx], d[bx]));
+    } else {
+      // A line that runs past the end of video memory continues at its start.
+      for (uint32_t bx = 0; bx < bpl; ++bx) {
+        const uint32_t off = (line + bx) & kMask;
+        sink(y, static_cast<int>(bx), combine(p0[off], p1[off], p2[off], p3[off]));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void VideoCard::scanout_indices(uint8_t* out) const {
+  const size_t w = static_cast<size_t>(mode_->width);
+  scan_groups(*mode_, start_, planes_, text_.data(), [out, w](int y, int group, uint64_t px) {
+    // Little-endian byte order puts the leftmost pixel first.
+    std::memcpy(out + static_cast<size_t>(y) * w + static_cast<size_t>(group) * 8, &px, 8);
+  });
+}
+
+void VideoCard::palette_rgb(uint8_t out[16][3]) const {
+  for (int i = 0; i < 16; ++i) {
+    const auto& d = dac_[attr_[i] & 63];
+    for (int c = 0; c < 3; ++c) out[i][c] = level_to_8bit(d[c]);
+  }
+}
+
+void VideoCard::scanout_argb(uint32_t* out) const {
+  uint8_t rgb[16][3];
+  palette_rgb(rgb);
+  uint32_t argb[16];
+  for (int i = 0; i < 16; ++i) {
+    argb[i] = 0xFF000000u | (uint32_t{rgb[i][0]} << 16) | (uint32_t{rgb[i][1]} << 8) | rgb[i][2];
+  }
+  // Two neighbouring pixels at a time: the left one's colour number in the low nibble.
+  uint64_t pair[256];
+  for (int i = 0; i < 256; ++i) pair[i] = argb[i & 15] | (uint64_t{argb[i >> 4]} << 32);
+  const size_t w = static_cast<size_t>(mode_->width);
+  scan_groups(
+      *mode_, start_, planes_, text_.data(), [out, w, &pair](int y, int group, uint64_t px) {
+        const uint64_t nibbles = px | (px >> 4);  // even bytes now hold a pixel pair each
+        uint64_t quad[4] = {pair[nibbles & 0xFF], pair[(nibbles >> 16) & 0xFF],
+                            pair[(nibbles >> 32) & 0xFF], pair[(nibbles >> 48) & 0xFF]};
+        std::memcpy(out + static_cast<size_t>(y) * w + static_cast<size_t>(group) * 8, quad, 32);
+      });
+}
+
+}  // namespace pc

@@ -1,8 +1,0 @@
-// The tessellon executable: the host command line around the program.
-#include "platform/host/options.h"
-
-namespace tess {
-int main();
-}
-
-int main(int argc, char** argv) { return pc::run_host(argc, argv, &tess::main); }

@@ -1,0 +1,5 @@
+// Compiled only by the layer checks: each check names one header its layer must not see, and
+// the build of this file is expected to fail.
+#include TESS_FORBIDDEN_HEADER
+
+int tess_layer_check_unused() { return 0; }
