@@ -283,8 +283,8 @@ bool read_indexed_png(const fs::path& path, Snapshot* out) {
   const png_uint_32 h = png_get_image_height(png, info);
   png_colorp colors = nullptr;
   int ncolors = 0;
-  const bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-                  png_get_bit_depth(png, info) == 8 &&
+  const int depth = png_get_bit_depth(png, info);
+  const bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && depth <= 8 &&
                   png_get_PLTE(png, info, &colors, &ncolors) != 0 && ncolors == 16;
   if (!ok) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -296,6 +296,8 @@ bool read_indexed_png(const fs::path& path, Snapshot* out) {
     out->palette[i][1] = colors[i].green;
     out->palette[i][2] = colors[i].blue;
   }
+  // Pixels of 1, 2 or 4 bits come out one a byte, as colour numbers.
+  if (depth < 8) png_set_packing(png);
   out->w = static_cast<int>(w);
   out->h = static_cast<int>(h);
   out->px.assign(static_cast<size_t>(w) * h, 0);

@@ -80,7 +80,8 @@ Run run_program(const std::string& binary, const std::vector<std::string>& args,
 Run run_raw(const std::string& binary, const std::vector<std::string>& argv,
             const RunOptions& options = {});
 
-// Reads an indexed PNG as written by the snapshots; false when it is not one.
+// Reads an indexed PNG of 16 palette entries (8 bits a pixel or fewer, as the snapshots and
+// gxl write them); false when it is not one.
 bool read_indexed_png(const std::filesystem::path& path, Snapshot* out);
 
 struct Rect {
