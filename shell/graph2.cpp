@@ -8,11 +8,25 @@ namespace tess {
 
 static const char fill_3[8] = {0x00, 0x20, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
 
-// The pause after each dot. Entry 1 changes colour every fifth dot, so each colour holds for
-// 5 x 35 = 175 ms: fewer than three red-blue flashes a second, the threshold for
-// photosensitive viewers, and the blink stays a blink rather than a flicker. That fixes the
-// pace of the whole drawing: the 1899 dots take about 66 seconds.
-static const int32_t kDotPauseMs = 35;
+// Pacing. Entry 1 changes colour at every fifth dot; shown as it stands at any readable pace
+// that would be a flicker, and a blink faster than three times a second is a hazard for
+// photosensitive viewers. So the screen is only left to be seen while entry 1 shows the
+// colour of the current stretch of 50 dots: after each group of five dots drawn in that
+// colour the drawing pauses 35 ms, and the groups in the other colour pass without a pause,
+// too fast for any frame to hold them. Each colour is then seen for at least five pauses,
+// 175 ms (under three blinks a second), the attractor grows five dots at a time, and the
+// 1899 dots take about 6.7 seconds.
+static const int16_t kDotsPerColour = 50;
+static const int32_t kGroupPauseMs = 35;
+
+// Pauses after dot `n` when it ends a group of five in the colour its stretch shows.
+static void pace(int16_t n) {
+  const int16_t k = n % 10;
+  if (k != 4 && k != 9) return;
+  const bool red_now = k == 4 && n >= 110;  // entry 1 turns red at n = 110 first
+  const bool red_stretch = ((n - 101) / kDotsPerColour) % 2 == 1;
+  if (red_now == red_stretch) gx::GXDELAY(kGroupPauseMs);
+}
 
 using ext = long double;  // each expression is evaluated in it, then stored as a float
 
@@ -47,7 +61,7 @@ static void plot() {
       xplot = (int16_t)xpoint;
       yplot = (int16_t)(480 - (int16_t)ypoint - (int16_t)ymin);
       circle(xplot, yplot, 0);
-      gx::GXDELAY(kDotPauseMs);
+      pace(n);
     }
     z = x;
     x = (float)((ext)b * y + w);

@@ -174,11 +174,23 @@ TEST(TitleRun, BlinksUnderThreeFlashesASecondAndDropsKeys) {
   ASSERT_EQ(entry1.size(), 379u + 1);
   for (size_t i = 0; i < 379; i++) EXPECT_EQ(entry1[i].args, i % 2 == 0 ? "1 1" : "1 4") << i;
   EXPECT_EQ(entry1.back().args, "1 1");
-  // Each colour holds at least a sixth of a second: at most three flashes a second.
-  for (size_t i = 1; i < 379; i++) {
-    EXPECT_GE(entry1[i].ms - entry1[i - 1].ms, 1000.0 / 6) << i;
+  // What the screen shows: changes at the same moment never reach a frame, so only the last
+  // of them counts. Each colour seen holds at least a sixth of a second (at most three
+  // flashes a second), the two alternate, and the attractor grows over a few seconds.
+  std::vector<scenario::TraceEvent> seen;
+  for (const auto& e : entry1) {
+    if (!seen.empty() && e.ms == seen.back().ms) seen.pop_back();
+    if (seen.empty() || seen.back().args != e.args) seen.push_back(e);
   }
-  EXPECT_GT(closed - opened, 60000) << "the attractor grows over a minute";
+  ASSERT_GE(seen.size(), 30u) << "the blink is not seen";
+  for (size_t i = 1; i < seen.size(); i++) {
+    EXPECT_NE(seen[i].args, seen[i - 1].args) << i;
+    if (i + 1 < seen.size()) {
+      EXPECT_GE(seen[i].ms - seen[i - 1].ms, 1000.0 / 6) << i;
+    }
+  }
+  EXPECT_GT(closed - opened, 5000);
+  EXPECT_LT(closed - opened, 8000);
 
   // The screen as it closes, entry 1 blue again.
   const Snapshot* last = nullptr;
