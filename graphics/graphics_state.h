@@ -97,7 +97,7 @@ template <class Draw>
 inline void draw_and_report(pc::Machine& m, Draw&& draw) {
   uint32_t units = 0;
   {
-    std::lock_guard<std::mutex> hold(m.video.lock());
+    CardHold hold(m.video);
     units = draw(planes(m));
   }
   report_work(m, units);

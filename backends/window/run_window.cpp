@@ -208,6 +208,7 @@ int run_window(const Options& options, ProgramMain program) {
     run.program = program;
     run.clock = &clock;
     run.done_event = done_event;
+    m.video.set_watched(true);
     std::thread program_thread(run_program, &run);
     // The device opens while the program starts; what it played meanwhile is in the past by
     // then and the synth starts in step with real time.
@@ -324,6 +325,7 @@ int run_window(const Options& options, ProgramMain program) {
       }
     }
     program_thread.join();
+    m.video.set_watched(false);
     status = run.status;
     audio.finish(run.end_cycles);
     if (wav.is_open() && !wav.finish(run.end_cycles, &error)) {
