@@ -44,7 +44,7 @@ uint8_t* screen_line(int plane, const DisplayType& t, int16_t page, uint32_t y) 
 // A copy to the screen is one piece of drawing, however large.
 void drew() {
   pc::Machine& m = pc::machine();
-  if (m.has_backend()) m.backend().drew(1);
+  if (m.has_backend()) m.backend().drew();
 }
 
 }  // namespace

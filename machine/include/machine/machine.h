@@ -86,12 +86,11 @@ class Backend {
   // The program blocks on a key read and the buffer is empty: return once a key is in
   // the buffer (Machine::type_key), or throw ProgramExit.
   virtual void wait_key() = 0;
-  // Work was drawn; a window back end may pace drawing with it so growth stays visible.
-  virtual void drew(uint32_t work_units) { (void)work_units; }
+  // A drawing call put something on the card; a window back end paces these calls so that
+  // growth stays visible.
+  virtual void drew() {}
   // The speaker changed (already stamped).
   virtual void speaker_changed(const SpeakerChange& change) { (void)change; }
-  // The program ends with `status`; flush what must be written.
-  virtual void program_exit(int status) { (void)status; }
 };
 
 class Machine {
@@ -110,9 +109,9 @@ class Machine {
   void set_start_of_day(uint32_t seconds);
   uint64_t cycles() { return backend_->now(); }
   double ms() { return cycles() * 1000.0 / kTimerHz; }
-  int32_t ticks_of_day();         // BIOS count, wrapping at midnight
+  int32_t ticks_of_day();  // BIOS count, wrapping at midnight
   void set_ticks_of_day(int32_t ticks);
-  int32_t calendar_seconds();     // seconds since 1970 (fixed date, moving time)
+  int32_t calendar_seconds();  // seconds since 1970 (fixed date, moving time)
 
   // Called at every platform call and while waiting: delivers due timer interrupts, takes
   // keys and quit requests posted by other threads.
@@ -159,7 +158,7 @@ class Machine {
   int64_t tick_adjust_ = 0;
   uint64_t ticks_delivered_ = 0;
   uint64_t next_tick_cycles_ = kCyclesPerTick;  // the next boundary service() waits for
-  uint64_t interrupt_cycles_ = 0;              // the tick a running handler belongs to
+  uint64_t interrupt_cycles_ = 0;               // the tick a running handler belongs to
   bool in_interrupt_ = false;
   bool interrupts_enabled_ = true;
   Handler vectors_[256] = {};
