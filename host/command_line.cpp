@@ -55,20 +55,23 @@ const char kHelpText[] =
     "printable character (a, Q, 7, ?). A plain key is typed the next time the\n"
     "program waits for a key with the keyboard buffer empty. A token +N (N\n"
     "milliseconds, its own token) before a key makes that key timed: it is typed N\n"
-    "ms of emulated time after the previous scripted key, or after the start,\n"
+    "ms of emulated time after the previous scripted key was due (rounded up to\n"
+    "a cycle of the 1,193,180 Hz timer clock), or after the start,\n"
     "whatever the program is doing then. For example --keys \"space +1500 esc enter\"\n"
     "types Space at the first key wait, Esc 1.5 s later and Enter at the next key\n"
     "wait after that.\n"
     "\n"
     "Exit status:\n"
     "  0 to 255            what the program returns (0 after Esc in the menu)\n"
+    "  1                   the window cannot open, or the program stopped on an\n"
+    "                      internal fault\n"
     "  2                   a bad option, option value or key script, or an output\n"
     "                      file or folder that cannot be made or written\n"
     "  3                   headless: the program waits for a key and the key script\n"
     "                      is used up; or it polls on for 10 minutes of emulated\n"
     "                      time with no key left to come by itself\n"
-    "  130, 143            headless: ended by SIGINT or SIGTERM, with every file\n"
-    "                      completed; the window ends with 0\n";
+    "  129, 130, 143       headless: ended by SIGHUP, SIGINT or SIGTERM, with every\n"
+    "                      file completed; the window ends with 0\n";
 
 const char kVersionText[] = "tessellon 1.1.0\n";
 
