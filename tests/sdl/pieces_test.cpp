@@ -4,9 +4,9 @@
 
 #include <mutex>
 
-#include "machine/machine.h"
 #include "audio_out.h"
 #include "display.h"
+#include "machine/machine.h"
 #include "screenshot.h"
 #include "window_backend.h"
 
@@ -142,16 +142,13 @@ TEST(Pace, DrawingRunsAtTheSpeedOfTheTimeAndIdleEarnsNoBurst) {
   const uint64_t second = pc::kTimerHz;
   // The curve's last step, 16,383 segments, takes about 2.7 s of wall time.
   uint64_t pace = 0;
-  for (int i = 0; i < 16383; ++i) pace = advance_pace(pace, 0, 1);
+  for (int i = 0; i < 16383; ++i) pace = advance_pace(pace, 0);
   EXPECT_NEAR(static_cast<double>(pace) / second, 16383.0 / 6000.0, 0.02);
-  const uint64_t unit = second / 6000;
+  const uint64_t call = pc::sdl::kDrawCallCycles;
   // After a second of not drawing, the next work starts from now, not from the old pace.
-  EXPECT_EQ(advance_pace(second, 2 * second, 1), 2 * second + unit);
+  EXPECT_EQ(advance_pace(second, 2 * second), 2 * second + call);
   // Work ahead of real time stacks up.
-  EXPECT_EQ(advance_pace(3 * second, second, 1), 3 * second + unit);
-  // A screen copy that reports its 307,200 pixels holds the program no longer than a line.
-  EXPECT_EQ(advance_pace(0, second, 640 * 480), second + unit);
-  EXPECT_EQ(advance_pace(0, second, 0), second);
+  EXPECT_EQ(advance_pace(3 * second, second), 3 * second + call);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The window back end end to end, with SDL's dummy video and audio drivers: a small program
 // on the program thread presses keys through SDL's event queue, draws on the card and
-// waits, and run_window hands back what it got.
+// waits, and the run hands back what it got. Timing is tested on a manual clock
+// (window_timing_test.cpp); nothing here depends on how fast the machine is.
 #include <SDL.h>
 #include <png.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,15 +22,26 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "host/options.h"
+#include "host/session.h"
 #include "machine/machine.h"
-#include "audio_out.h"
-#include "window_clock.h"
+#include "window_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+
+// What the host does for a window run: one session with its outputs, then the back end.
+int run_window(const pc::Options& options, pc::ProgramMain program) {
+  std::vector<pc::ScriptKey> keys;
+  std::string error;
+  EXPECT_TRUE(pc::parse_key_script(options.keys, &keys, &error)) << error;
+  pc::Session session(pc::machine(), options, std::move(keys), program);
+  if (!session.open(&error)) {
+    std::fprintf(stderr, "tessellon: %s\n", error.c_str());
+    return 2;
+  }
+  return pc::sdl::run_window(session);
+}
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -58,16 +69,9 @@ void press(SDL_Scancode scancode, uint16_t mod = 0) {
   SDL_PushEvent(&ev);
 }
 
-double elapsed_s(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
 // What the test programs saw, read by the test after run_window returned.
 std::vector<int> g_words;
-double g_seconds = 0;
 double g_ms_a = 0;
-double g_ms_b = 0;
-int g_ticks = 0;
 
 TEST_F(WindowTest, KeysArriveAsBiosWordsAndTheHostKeepsItsOwn) {
   g_words.clear();
@@ -84,15 +88,15 @@ TEST_F(WindowTest, KeysArriveAsBiosWordsAndTheHostKeepsItsOwn) {
   };
   pc::Options options;
   options.mute = true;
-  EXPECT_EQ(pc::run_window(options, program), 7);
+  EXPECT_EQ(run_window(options, program), 7);
   EXPECT_EQ(g_words, (std::vector<int>{0x1E41, 0x1C0D, 0x4B00, 0x4737, 0x011B}));
 }
 
 TEST_F(WindowTest, ExitStatusPassesThrough) {
   pc::Options options;
   options.mute = true;
-  EXPECT_EQ(pc::run_window(options, []() -> int { return 5; }), 5);
-  EXPECT_EQ(pc::run_window(options, []() -> int { dos::exit(9); }), 9);
+  EXPECT_EQ(run_window(options, []() -> int { return 5; }), 5);
+  EXPECT_EQ(run_window(options, []() -> int { dos::exit(9); }), 9);
 }
 
 // Each way of ending the run, caught while the program waits in a different way: the
@@ -114,6 +118,9 @@ void interrupt_signal() {
 void terminate_signal() {
   std::raise(SIGTERM);
 }
+void hangup_signal() {
+  std::raise(SIGHUP);
+}
 
 void wait_for_key() {
   for (;;) dos::bioskey(0);
@@ -126,7 +133,7 @@ void long_sleep() {
   for (;;) m.backend().sleep_until(m.cycles() + 10 * pc::kTimerHz);
 }
 void endless_drawing() {
-  for (;;) pc::machine().backend().drew(100);
+  for (;;) pc::machine().backend().drew();
 }
 
 void (*g_end)() = nullptr;
@@ -143,22 +150,21 @@ TEST_F(WindowTest, ClosingOrSignalsEndTheProgramAtItsNextWaitWithStatusZero) {
       {"window closed, busy tick pause", close_event, busy_tick_pause},
       {"SIGINT, long sleep", interrupt_signal, long_sleep},
       {"SIGTERM, paced drawing", terminate_signal, endless_drawing},
+      {"SIGHUP, key wait", hangup_signal, wait_for_key},
   };
   for (const Case& c : cases) {
     g_end = c.end;
     g_wait = c.wait;
     pc::Options options;
     options.mute = true;
-    const auto start = Clock::now();
-    EXPECT_EQ(pc::run_window(options,
-                             []() -> int {
-                               g_end();
-                               g_wait();
-                               return 99;
-                             }),
+    EXPECT_EQ(run_window(options,
+                         []() -> int {
+                           g_end();
+                           g_wait();
+                           return 99;
+                         }),
               0)
         << c.name;
-    EXPECT_LT(elapsed_s(start), 3.0) << c.name;
   }
 }
 
@@ -223,7 +229,7 @@ TEST_F(WindowTest, PrintScreenSavesTheFrameAsShownAtFourToThree) {
     options.mute = true;
     options.scale = c.scale;
     ::testing::internal::CaptureStdout();
-    ASSERT_EQ(pc::run_window(options, &draw_halves_and_print_screen), 0);
+    ASSERT_EQ(run_window(options, &draw_halves_and_print_screen), 0);
     const std::string out = ::testing::internal::GetCapturedStdout();
 
     const std::vector<fs::path> files = pictures_in(pictures_ / "tessellon");
@@ -252,140 +258,26 @@ TEST_F(WindowTest, PrintScreenSavesTheFrameAsShownAtFourToThree) {
   }
 }
 
-TEST_F(WindowTest, ScriptKeysArePlainAtKeyWaitsAndTimedAtTheirRealTime) {
-  g_words.clear();
-  pc::Options options;
-  options.mute = true;
-  options.keys = "a +300 b";
-  ASSERT_EQ(pc::run_window(options,
-                           []() -> int {
-                             g_words.push_back(dos::bioskey(0));
-                             g_ms_a = pc::machine().ms();
-                             g_words.push_back(dos::bioskey(0));
-                             g_ms_b = pc::machine().ms();
-                             return 0;
-                           }),
-            0);
-  EXPECT_EQ(g_words, (std::vector<int>{0x1E61, 0x3062}));
-  EXPECT_GE(g_ms_b - g_ms_a, 295.0);
-  EXPECT_LT(g_ms_b - g_ms_a, 1500.0);
-}
-
-double g_worst_lag_ms = 0;
-
-void count_tick() {
-  ++g_ticks;
-  pc::Machine& m = pc::machine();
-  const double lag_ms = static_cast<double>(m.backend().now() - m.event_cycles()) * 1000.0 /
-                        static_cast<double>(pc::kTimerHz);
-  g_worst_lag_ms = std::max(g_worst_lag_ms, lag_ms);
-}
-
-TEST_F(WindowTest, TicksAreDeliveredWhileTheProgramWaitsForAKey) {
-  g_ticks = 0;
-  g_ms_a = 0;
-  g_worst_lag_ms = 0;
-  pc::Options options;
-  options.mute = true;
-  options.keys = "+600 a";
-  ASSERT_EQ(pc::run_window(options,
-                           []() -> int {
-                             pc::machine().set_vector(0x1C, &count_tick);
-                             dos::bioskey(0);
-                             g_ms_a = pc::machine().ms();
-                             return 0;
-                           }),
-            0);
-  // Every tick of the wait ran the handler, each near its own time.
-  EXPECT_GE(g_ticks, static_cast<int>(g_ms_a / 54.9254) - 1);
-  EXPECT_GE(g_ticks, 9);
-  EXPECT_LT(g_worst_lag_ms, 50.0);  // a tick lasts 55 ms: none waited for the key
-}
-
-TEST_F(WindowTest, DrawingIsPacedWithoutABurstAfterIdling) {
-  pc::Options options;
-  options.mute = true;
-  ASSERT_EQ(pc::run_window(options,
-                           []() -> int {
-                             pc::Machine& m = pc::machine();
-                             m.backend().sleep_until(m.cycles() + pc::kTimerHz / 4);
-                             const auto start = Clock::now();
-                             for (int i = 0; i < 1200; ++i) m.backend().drew(1);
-                             g_seconds = elapsed_s(start);
-                             return 0;
-                           }),
-            0);
-  // 1,200 units at 6,000 a second, less the few milliseconds it may run ahead.
-  EXPECT_GE(g_seconds, 0.18);
-  EXPECT_LT(g_seconds, 1.5);
-}
-
-TEST_F(WindowTest, APostedKeyCutsASleepShort) {
-  g_words.clear();
-  pc::Options options;
-  options.mute = true;
-  ASSERT_EQ(pc::run_window(options,
-                           []() -> int {
-                             pc::Machine& m = pc::machine();
-                             const auto start = Clock::now();
-                             press(SDL_SCANCODE_ESCAPE);
-                             m.backend().sleep_until(m.cycles() + 5 * pc::kTimerHz);
-                             g_seconds = elapsed_s(start);
-                             g_words.push_back(m.keyboard.empty() ? 0 : m.keyboard.pop());
-                             return 0;
-                           }),
-            0);
-  EXPECT_LT(g_seconds, 1.0);
-  EXPECT_EQ(g_words, (std::vector<int>{0x011B}));
-}
-
-double thread_cpu_s() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
-double g_cpu = 0;
-
-TEST_F(WindowTest, ABusyTickPauseSleepsInsteadOfSpinning) {
-  pc::Options options;
-  options.mute = true;
-  ASSERT_EQ(pc::run_window(options,
-                           []() -> int {
-                             const double cpu = thread_cpu_s();
-                             const auto start = Clock::now();
-                             const int32_t from = dos::biostime(0, 0);
-                             while (dos::biostime(0, 0) - from < 10) {
-                             }
-                             g_seconds = elapsed_s(start);
-                             g_cpu = thread_cpu_s() - cpu;
-                             return 0;
-                           }),
-            0);
-  EXPECT_GT(g_seconds, 0.45);  // nine to ten ticks of real time
-  EXPECT_LT(g_cpu, 0.5 * g_seconds);
-}
-
 TEST_F(WindowTest, WavRecordsTheSpeakerFromStartToExit) {
   const fs::path wav = pictures_ / "out.wav";
   fs::create_directories(pictures_);
   pc::Options options;
   options.mute = true;
   options.wav_path = wav.string();
-  ASSERT_EQ(pc::run_window(options,
-                           []() -> int {
-                             pc::Machine& m = pc::machine();
-                             const unsigned divisor = 1193180 / 440;
-                             dos::outportb(0x43, 0xB6);
-                             dos::outportb(0x42, divisor & 0xFF);
-                             dos::outportb(0x42, divisor >> 8);
-                             dos::outportb(0x61, dos::inportb(0x61) | 3);
-                             m.backend().sleep_until(m.cycles() + pc::kTimerHz / 5);
-                             dos::outportb(0x61, dos::inportb(0x61) & ~3);
-                             m.backend().sleep_until(m.cycles() + pc::kTimerHz / 10);
-                             g_ms_a = m.ms();
-                             return 0;
-                           }),
+  ASSERT_EQ(run_window(options,
+                       []() -> int {
+                         pc::Machine& m = pc::machine();
+                         const unsigned divisor = 1193180 / 440;
+                         dos::outportb(0x43, 0xB6);
+                         dos::outportb(0x42, divisor & 0xFF);
+                         dos::outportb(0x42, divisor >> 8);
+                         dos::outportb(0x61, dos::inportb(0x61) | 3);
+                         m.backend().sleep_until(m.cycles() + pc::kTimerHz / 5);
+                         dos::outportb(0x61, dos::inportb(0x61) & ~3);
+                         m.backend().sleep_until(m.cycles() + pc::kTimerHz / 10);
+                         g_ms_a = m.ms();
+                         return 0;
+                       }),
             0);
   std::ifstream in(wav, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -420,7 +312,7 @@ TEST_F(WindowTest, AWavThatCannotBeWrittenEndsWithStatusTwo) {
     options.mute = true;
     options.wav_path = c.path;
     ::testing::internal::CaptureStderr();
-    const int status = pc::run_window(options, []() -> int {
+    const int status = run_window(options, []() -> int {
       pc::Machine& m = pc::machine();
       g_ran = true;
       m.backend().sleep_until(m.cycles() + pc::kTimerHz / 10);
@@ -431,29 +323,6 @@ TEST_F(WindowTest, AWavThatCannotBeWrittenEndsWithStatusTwo) {
     EXPECT_EQ(g_ran, c.runs) << c.path;
     EXPECT_NE(err.find(c.path), std::string::npos) << err;
   }
-}
-
-TEST_F(WindowTest, AudioFollowsRealTimeAndDrainsAtTheEnd) {
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-  {
-    const pc::sdl::RealClock clock;
-    pc::sdl::AudioOut audio(clock);
-    std::string error;
-    ASSERT_TRUE(audio.open(0.5, &error)) << error;
-    audio.push({clock.cycles() + pc::sdl::cycles_of_ms(50), 440});
-    SDL_Delay(400);
-    const double lag_ms =
-        (static_cast<double>(clock.cycles()) - static_cast<double>(audio.position_cycles())) *
-        1000.0 / pc::kTimerHz;
-    // The device is fed a fixed time behind real time: never ahead, not far behind.
-    EXPECT_GT(lag_ms, 0.0);
-    EXPECT_LT(lag_ms, 300.0);  // a device that stopped would lag the full 400 ms
-    const uint64_t end = clock.cycles();
-    audio.finish(end);
-    EXPECT_FALSE(audio.is_open());
-    EXPECT_GE(audio.position_cycles(), end);
-  }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace
