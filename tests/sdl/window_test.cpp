@@ -258,12 +258,27 @@ TEST_F(WindowTest, PrintScreenSavesTheFrameAsShownAtFourToThree) {
   }
 }
 
+// The emulated milliseconds of the first trace line "MS EVENT ARGS" that starts with `what`.
+double traced_ms(const fs::path& trace, const std::string& what) {
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos && line.compare(space + 1, what.size(), what) == 0) {
+      return std::strtod(line.c_str(), nullptr);
+    }
+  }
+  ADD_FAILURE() << "no " << what << " in the trace";
+  return 0;
+}
+
 TEST_F(WindowTest, WavRecordsTheSpeakerFromStartToExit) {
   const fs::path wav = pictures_ / "out.wav";
+  const fs::path trace = pictures_ / "trace.txt";
   fs::create_directories(pictures_);
   pc::Options options;
   options.mute = true;
   options.wav_path = wav.string();
+  options.trace_path = trace.string();
   ASSERT_EQ(run_window(options,
                        []() -> int {
                          pc::Machine& m = pc::machine();
@@ -284,17 +299,21 @@ TEST_F(WindowTest, WavRecordsTheSpeakerFromStartToExit) {
   ASSERT_GT(bytes.size(), 44u);
   EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
   EXPECT_EQ(std::string(bytes.data() + 8, 4), "WAVE");
-  // 16-bit mono at 44.1 kHz from time 0 to the exit, the tone in its first 200 ms.
-  const double seconds = static_cast<double>(bytes.size() - 44) / 2 / 44100;
-  EXPECT_NEAR(seconds, g_ms_a / 1000, 0.05);
+  // 16-bit mono at 44.1 kHz from time 0 to the exit; the tone as long as the trace says it
+  // sounded, however long the sleeps really took.
+  const double samples = static_cast<double>(bytes.size() - 44) / 2;
+  EXPECT_GE(samples + 1, g_ms_a * 44.1);
+  EXPECT_LE(samples, traced_ms(trace, "exit") * 44.1 + 1);
+  const double tone = (traced_ms(trace, "speaker off") - traced_ms(trace, "speaker 440")) * 44.1;
+  EXPECT_GE(tone, 0.2 * 44100);
   int loud = 0;
   for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
     int16_t v = 0;
     std::memcpy(&v, &bytes[i], 2);
     if (std::abs(v) > 1000) ++loud;
   }
-  EXPECT_GT(loud, 44100 / 10);  // a good part of the 8,820 samples of the tone
-  EXPECT_LT(loud, 44100 / 4);
+  EXPECT_GT(loud, 0.8 * tone);        // all but the square wave's band-limited edges
+  EXPECT_LE(loud, tone + 44.1 * 10);  // and the short ramp out after the stop
 }
 
 bool g_ran = false;
