@@ -148,6 +148,7 @@ HostKey host_key(SDL_Scancode scancode, uint16_t mod) {
   const bool alt = (mod & KMOD_ALT) != 0;
   if (scancode == SDL_SCANCODE_PRINTSCREEN) return HostKey::kScreenshot;
   if (ctrl && alt && is_function_key(scancode)) return HostKey::kSwallow;
+  if (ctrl && scancode == SDL_SCANCODE_F9) return HostKey::kQuit;
   if (scancode == SDL_SCANCODE_F11) return HostKey::kToggleFullscreen;
   if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) {
     return HostKey::kToggleFullscreen;

@@ -18,6 +18,7 @@ enum class HostKey {
   kToggleFullscreen,  // Alt+Enter, F11
   kScreenshot,        // PrintScreen
   kSwallow,           // Ctrl+Alt+F-key: no console switch, nothing typed
+  kQuit,              // Ctrl+F9: the book ends at once, status 0, as emulators have it
 };
 HostKey host_key(SDL_Scancode scancode, uint16_t mod);
 

@@ -86,6 +86,9 @@ void EventLoop::key_down(const SDL_KeyboardEvent& key) {
       break;
     case HostKey::kSwallow:
       break;
+    case HostKey::kQuit:
+      quit();
+      break;
     case HostKey::kNone:
       if (const uint16_t word = bios_key_word(sc, mod); word != 0) {
         machine_.post_key(word);

@@ -121,6 +121,9 @@ void terminate_signal() {
 void hangup_signal() {
   std::raise(SIGHUP);
 }
+void host_quit_key() {
+  press(SDL_SCANCODE_F9, KMOD_LCTRL);
+}
 
 void wait_for_key() {
   for (;;) dos::bioskey(0);
@@ -151,6 +154,8 @@ TEST_F(WindowTest, ClosingOrSignalsEndTheProgramAtItsNextWaitWithStatusZero) {
       {"SIGINT, long sleep", interrupt_signal, long_sleep},
       {"SIGTERM, paced drawing", terminate_signal, endless_drawing},
       {"SIGHUP, key wait", hangup_signal, wait_for_key},
+      {"Ctrl+F9, paced drawing", host_quit_key, endless_drawing},
+      {"Ctrl+F9, long sleep", host_quit_key, long_sleep},
   };
   for (const Case& c : cases) {
     g_end = c.end;
