@@ -1,5 +1,7 @@
 #include "audio_out.h"
 
+#include "audio_quiet.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -49,6 +51,7 @@ AudioOut::~AudioOut() {
 }
 
 bool AudioOut::open(double volume, std::string* error) {
+  silence_audio_library_messages();
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = SDL_GetError();
     refuse();

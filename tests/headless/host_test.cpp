@@ -391,6 +391,16 @@ TEST(Host, TheWindowIsAModuleThatOnlyAWindowRunLoads) {
   ASSERT_FALSE(window.trace_lines.empty());
   EXPECT_EQ(window.trace_lines.back().substr(window.trace_lines.back().find(' ')), " exit 5");
 
+  // Without a sound device the window says so in one line of its own, and nothing of the
+  // audio library's (a machine with a device says nothing at all).
+  options.extra = {};
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  const scenario::Run unheard = probe("q", options);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(unheard.status, 5) << unheard.err;
+  EXPECT_LE(count_lines(unheard.err), 1) << unheard.err;
+  EXPECT_EQ(unheard.err.find("ALSA lib"), std::string::npos) << unheard.err;
+
   // A program without its module says so in one line and asks for --headless.
   const fs::path alone = headless.dir / "alone";
   fs::create_directories(alone);
