@@ -1,6 +1,7 @@
 #include "display.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -59,9 +60,26 @@ Rect fit_4x3(int out_w, int out_h) {
   return r;
 }
 
-int fit_scale(int usable_w, int usable_h) {
-  const int n = std::min(usable_w / kBaseW, (usable_h - kFrameAllowance) / kBaseH);
-  return std::max(1, n);
+WindowSize window_size(int scale, int usable_w, int usable_h) {
+  WindowSize size;
+  if (usable_w <= 0 || usable_h <= 0) {
+    const int n = std::max(scale, 1);
+    return {kBaseW * n, kBaseH * n, false};
+  }
+  // A window too small to read is not made smaller still; the desktop may scroll it.
+  const Rect fit = fit_4x3(usable_w, std::max(usable_h - kFrameAllowance, 1));
+  const int fit_w = std::max(fit.w, kBaseW / 2);
+  const int fit_h = std::max(fit.h, kBaseH / 2);
+  if (scale <= 0) return {fit_w, fit_h, false};
+  size.w = kBaseW * scale;
+  size.h = kBaseH * scale;
+  if (size.w > fit_w || size.h > fit_h) size = {fit_w, fit_h, true};
+  return size;
+}
+
+bool cursor_shown(bool fullscreen, uint32_t now_ms, uint32_t last_motion_ms) {
+  constexpr uint32_t kShownAfterMotionMs = 1000;
+  return !fullscreen && now_ms - last_motion_ms < kShownAfterMotionMs;
 }
 
 int prescale_factor(int src, int dst) {
@@ -117,15 +135,18 @@ Display::~Display() {
 }
 
 bool Display::open(int scale, bool fullscreen, std::string* error) {
-  int n = scale;
-  if (n <= 0) {
-    SDL_Rect usable{};
-    n = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? fit_scale(usable.w, usable.h) : 1;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+  const WindowSize size = window_size(scale, usable.w, usable.h);
+  if (size.cut) {
+    std::fprintf(stderr,
+                 "tessellon: --scale %d (%dx%d) does not fit the screen; the window is %dx%d\n",
+                 scale, kBaseW * scale, kBaseH * scale, size.w, size.h);
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Tessellon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kBaseW * n, kBaseH * n, flags);
+  window_ = SDL_CreateWindow("Tessellon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                             size.h, flags);
   if (window_ == nullptr) {
     *error = std::string("cannot open the window: ") + SDL_GetError();
     return false;
@@ -253,6 +274,10 @@ void Display::draw() {
   SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
+}
+
+bool Display::fullscreen() const {
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void Display::toggle_fullscreen() {

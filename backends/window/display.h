@@ -22,9 +22,18 @@ struct Rect {
 
 // The largest 4:3 rectangle centred in an output of out_w x out_h pixels.
 Rect fit_4x3(int out_w, int out_h);
-// The largest n (at least 1) for which a window of n x 640x480 and its frame fit an area
-// of usable_w x usable_h.
-int fit_scale(int usable_w, int usable_h);
+// The window's first size: N x 640x480 for --scale N (0: the largest 4:3 size that fits),
+// never larger than the 4:3 size that fits, with its frame, in the desktop's usable area of
+// usable_w x usable_h (0 x 0: unknown, nothing is cut). `cut` tells that --scale was cut.
+struct WindowSize {
+  int w = 0;
+  int h = 0;
+  bool cut = false;
+};
+WindowSize window_size(int scale, int usable_w, int usable_h);
+// Whether the mouse cursor shows over the picture: never in full screen, and in a window
+// only within a second of the last movement.
+bool cursor_shown(bool fullscreen, uint32_t now_ms, uint32_t last_motion_ms);
 // The integer factor a source line of `src` pixels is first repeated by on its way to `dst`
 // pixels: the smallest that reaches dst, so the linear step only ever shrinks a little.
 int prescale_factor(int src, int dst);
@@ -56,8 +65,10 @@ class Display {
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
 
-  // Creates the window (scale 0: fit the desktop) and its renderer.
+  // Creates the window (scale 0: fit the desktop) and its renderer; a --scale larger than
+  // the desktop is cut to fit, with one line on standard error.
   bool open(int scale, bool fullscreen, std::string* error);
+  bool fullscreen() const;
   // Takes a new frame from the card when it shows something new, and presents when it did
   // or when `force` (the window was exposed or resized). True when it presented.
   bool update(const VideoCard& card, bool force);

@@ -54,6 +54,7 @@ class EventLoop {
   void handle(const SDL_Event& ev);
   void key_down(const SDL_KeyboardEvent& key);
   void look_at_card();
+  void update_cursor();
 
   WindowRun& run_;
   Machine& machine_;
@@ -64,6 +65,8 @@ class EventLoop {
   bool quitting_ = false;
   bool busy_ = false;
   bool logged_picture_;
+  uint32_t last_motion_ms_ = SDL_GetTicks();
+  bool cursor_shown_ = true;
 };
 
 void EventLoop::quit() {
@@ -121,9 +124,19 @@ void EventLoop::handle(const SDL_Event& ev) {
     case SDL_KEYDOWN:
       key_down(ev.key);
       break;
+    case SDL_MOUSEMOTION:
+      last_motion_ms_ = SDL_GetTicks();
+      break;
     default:
       break;
   }
+}
+
+void EventLoop::update_cursor() {
+  const bool shown = cursor_shown(run_.display.fullscreen(), SDL_GetTicks(), last_motion_ms_);
+  if (shown == cursor_shown_) return;
+  cursor_shown_ = shown;
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void EventLoop::look_at_card() {
@@ -161,6 +174,7 @@ void EventLoop::run() {
       } while (SDL_PollEvent(&ev) != 0);
     }
     run_.backend.set_display_idle(false);
+    update_cursor();
     if (Session::stop_signal() != 0) quit();
     if (run_.done.load(std::memory_order_acquire)) break;
     const bool due = SDL_GetTicks() - last_check_ >= check_period();

@@ -33,12 +33,45 @@ TEST(Placement, PictureIsTheLargestCentred4x3) {
   }
 }
 
-TEST(Placement, DefaultScaleIsTheLargestMultipleThatFits) {
-  EXPECT_EQ(pc::sdl::fit_scale(1920, 1050), 2);
-  EXPECT_EQ(pc::sdl::fit_scale(3840, 2100), 4);
-  EXPECT_EQ(pc::sdl::fit_scale(1366, 740), 1);
-  EXPECT_EQ(pc::sdl::fit_scale(1280, 990), 1);  // 960 rows leave no room for the frame
-  EXPECT_EQ(pc::sdl::fit_scale(600, 400), 1);   // never less than one
+TEST(Placement, TheWindowIsTheLargest4x3ThatFitsAndScaleIsCutToFit) {
+  struct Case {
+    int scale, usable_w, usable_h;
+    pc::sdl::WindowSize size;
+  };
+  const Case cases[] = {
+      {0, 1366, 740, {923, 692, false}},   // not only whole multiples of 640 x 480
+      {0, 1600, 860, {1083, 812, false}},  // 812 rows leave 48 for the frame
+      {0, 1920, 1050, {1336, 1002, false}},
+      {0, 0, 0, {640, 480, false}},  // the desktop's area unknown
+      {0, 400, 300, {336, 252, false}},
+      {0, 300, 200, {320, 240, false}},  // never smaller than half size
+      {1, 1366, 740, {640, 480, false}},
+      {2, 1920, 1050, {1280, 960, false}},
+      {2, 1366, 740, {923, 692, true}},  // larger than the screen: cut, and said so
+      {3, 1920, 1050, {1336, 1002, true}},
+  };
+  for (const Case& c : cases) {
+    const pc::sdl::WindowSize size = pc::sdl::window_size(c.scale, c.usable_w, c.usable_h);
+    EXPECT_EQ(size.w, c.size.w) << c.scale << " on " << c.usable_w << "x" << c.usable_h;
+    EXPECT_EQ(size.h, c.size.h) << c.scale << " on " << c.usable_w << "x" << c.usable_h;
+    EXPECT_EQ(size.cut, c.size.cut) << c.scale << " on " << c.usable_w << "x" << c.usable_h;
+  }
+}
+
+TEST(Cursor, HidesInFullScreenAndASecondAfterTheMouseStops) {
+  struct Case {
+    bool fullscreen;
+    uint32_t now_ms, last_motion_ms;
+    bool shown;
+  };
+  const Case cases[] = {
+      {false, 5000, 5000, true}, {false, 5999, 5000, true},      {false, 6000, 5000, false},
+      {true, 5000, 5000, false}, {false, 10, 4294967000u, true},  // the tick count wrapped
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pc::sdl::cursor_shown(c.fullscreen, c.now_ms, c.last_motion_ms), c.shown)
+        << c.fullscreen << " " << c.now_ms << " " << c.last_motion_ms;
+  }
 }
 
 TEST(Placement, PrescaleReachesTheTargetWithTheSmallestWholeFactor) {
