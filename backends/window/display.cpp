@@ -128,6 +128,7 @@ bool CardWatch::update(const VideoCard& card) {
 }
 
 Display::~Display() {
+  if (note_ != nullptr) SDL_DestroyTexture(note_);
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   if (source_ != nullptr) SDL_DestroyTexture(source_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -210,7 +211,7 @@ bool Display::update(const VideoCard& card, bool force) {
   }
   if (!changed && !force) return false;
   const uint64_t start = SDL_GetPerformanceCounter();
-  draw();
+  draw(true);
   SDL_RenderPresent(renderer_);
   render_ms_ = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
                static_cast<double>(SDL_GetPerformanceFrequency());
@@ -218,7 +219,52 @@ bool Display::update(const VideoCard& card, bool force) {
   return true;
 }
 
-void Display::draw() {
+void Display::draw(bool with_note) {
+  draw_picture();
+  if (!with_note || note_ == nullptr) return;
+  int out_w = 0;
+  int out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const Rect fit = fit_4x3(out_w, out_h);
+  const int scale = fit.w >= 1280 ? 3 : 2;
+  const SDL_Rect dst{fit.x + 8, fit.y + 8, note_w_ * scale, note_h_ * scale};
+  SDL_RenderCopy(renderer_, note_, nullptr, &dst);
+}
+
+void Display::show_note(const std::string& text, uint32_t until_ms) {
+  if (note_ != nullptr) SDL_DestroyTexture(note_);
+  note_ = nullptr;
+  // White letters on the card's dark blue, a glyph's width of margin around them.
+  constexpr uint32_t kInk = 0xFFFFFFFFu;
+  constexpr uint32_t kPaper = 0xFF0000AAu;
+  note_w_ = static_cast<int>(text.size() + 2) * 8;
+  note_h_ = 12;
+  std::vector<uint32_t> pixels(static_cast<size_t>(note_w_) * note_h_, kPaper);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t* glyph = kFont8x8[static_cast<uint8_t>(text[i])];
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        if ((glyph[y] & (0x80 >> x)) == 0) continue;
+        pixels[static_cast<size_t>(y + 2) * note_w_ + (i + 1) * 8 + x] = kInk;
+      }
+    }
+  }
+  note_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, note_w_,
+                            note_h_);
+  if (note_ == nullptr) return;
+  SDL_SetTextureScaleMode(note_, SDL_ScaleModeNearest);
+  SDL_UpdateTexture(note_, nullptr, pixels.data(), note_w_ * 4);
+  note_until_ = until_ms;
+}
+
+bool Display::note_ran_out(uint32_t now_ms) {
+  if (note_ == nullptr || static_cast<int32_t>(now_ms - note_until_) < 0) return false;
+  SDL_DestroyTexture(note_);
+  note_ = nullptr;
+  return true;
+}
+
+void Display::draw_picture() {
   int out_w = 0;
   int out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -292,7 +338,7 @@ bool Display::capture(std::vector<uint8_t>* rgb, int* width, int* height, std::s
   int out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   const Rect fit = fit_4x3(out_w, out_h);
-  draw();
+  draw(false);
   rgb->assign(size_t{3} * fit.w * fit.h, 0);
   const SDL_Rect area{fit.x, fit.y, fit.w, fit.h};
   if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGB24, rgb->data(), fit.w * 3) != 0) {

@@ -76,7 +76,15 @@ class Display {
   // The frame as shown (the 4:3 picture, without the borders), in RGB.
   bool capture(std::vector<uint8_t>* rgb, int* width, int* height, std::string* error);
   // The renderer lost its textures: take everything afresh.
-  void lost_textures() { watch_.forget(); }
+  void lost_textures() {
+    watch_.forget();
+    note_ = nullptr;
+  }
+  // Shows one line of `text` over the top of the picture until SDL tick `until_ms`, in the
+  // graphics library's 8x8 font at twice its size.
+  void show_note(const std::string& text, uint32_t until_ms);
+  // True once, when a note shown has run out: the picture wants a redraw without it.
+  bool note_ran_out(uint32_t now_ms);
 
   int refresh_hz() const;
   uint32_t window_id() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
@@ -88,12 +96,17 @@ class Display {
 
  private:
   bool upload(int width, int height);
-  void draw();
+  void draw(bool with_note);
+  void draw_picture();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* source_ = nullptr;
   SDL_Texture* prescaled_ = nullptr;
+  SDL_Texture* note_ = nullptr;
+  int note_w_ = 0;
+  int note_h_ = 0;
+  uint32_t note_until_ = 0;
   int source_w_ = 0;
   int source_h_ = 0;
   int prescaled_w_ = 0;

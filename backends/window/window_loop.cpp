@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,18 +16,31 @@ namespace pc::sdl {
 
 namespace {
 
+// How long the saved path stays on the screen.
+constexpr uint32_t kNoteMs = 3000;
+
 void take_screenshot(Display& display, const VideoCard& card) {
-  std::vector<uint8_t> rgb;
-  int w = 0;
-  int h = 0;
-  std::string path;
+  Screenshot shot;
   std::string error;
+  {
+    std::lock_guard<std::mutex> guard(card.lock());
+    shot.width = card.mode().width;
+    shot.height = card.mode().height;
+    shot.indices.resize(static_cast<size_t>(shot.width) * shot.height);
+    card.scanout_indices(shot.indices.data());
+    card.palette_rgb(shot.palette);
+  }
   display.update(card, false);
-  if (display.capture(&rgb, &w, &h, &error) && save_screenshot(w, h, rgb.data(), &path, &error)) {
-    std::printf("%s\n", path.c_str());
+  std::string native;
+  std::string shown;
+  if (display.capture(&shot.rgb, &shot.shown_width, &shot.shown_height, &error) &&
+      save_screenshot(shot, &native, &shown, &error)) {
+    std::printf("%s\n%s\n", native.c_str(), shown.c_str());
     std::fflush(stdout);
+    display.show_note("Saved " + native, SDL_GetTicks() + kNoteMs);
   } else {
     std::fprintf(stderr, "tessellon: screenshot not saved: %s\n", error.c_str());
+    display.show_note("Screenshot not saved", SDL_GetTicks() + kNoteMs);
   }
 }
 
@@ -85,7 +99,10 @@ void EventLoop::key_down(const SDL_KeyboardEvent& key) {
       if (key.repeat == 0) run_.display.toggle_fullscreen();
       break;
     case HostKey::kScreenshot:
-      if (key.repeat == 0) take_screenshot(run_.display, machine_.video);
+      if (key.repeat == 0) {
+        take_screenshot(run_.display, machine_.video);
+        force_ = true;
+      }
       break;
     case HostKey::kSwallow:
       break;
@@ -175,6 +192,7 @@ void EventLoop::run() {
     }
     run_.backend.set_display_idle(false);
     update_cursor();
+    if (run_.display.note_ran_out(SDL_GetTicks())) force_ = true;
     if (Session::stop_signal() != 0) quit();
     if (run_.done.load(std::memory_order_acquire)) break;
     const bool due = SDL_GetTicks() - last_check_ >= check_period();

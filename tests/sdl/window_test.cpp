@@ -24,6 +24,7 @@
 #include "dos/dos.h"
 #include "host/session.h"
 #include "machine/machine.h"
+#include "tests/support/scenario.h"
 #include "window_run.h"
 
 namespace {
@@ -214,52 +215,69 @@ int draw_halves_and_print_screen() {
     std::memset(card.plane(0) + half, 0xFF, half);
   }
   press(SDL_SCANCODE_PRINTSCREEN);
-  press(SDL_SCANCODE_PRINTSCREEN);
+  press(SDL_SCANCODE_F5, KMOD_LCTRL);
   press(SDL_SCANCODE_X);
   dos::bioskey(0);
   return 0;
 }
 
-TEST_F(WindowTest, PrintScreenSavesTheFrameAsShownAtFourToThree) {
+TEST_F(WindowTest, PrintScreenAndCtrlF5SaveTheNativeScreenAndThePictureAsShown) {
   struct Case {
     uint8_t mode;
-    int scale;
-    int w, h;
+    int native_w, native_h;
   };
-  const Case cases[] = {{0x10, 2, 1280, 960}, {0x0D, 1, 640, 480}, {0x12, 1, 640, 480}};
+  const Case cases[] = {{0x10, 640, 350}, {0x0D, 320, 200}, {0x12, 640, 480}};
   for (const Case& c : cases) {
     fs::remove_all(pictures_);
     g_mode = c.mode;
     pc::Options options;
     options.mute = true;
-    options.scale = c.scale;
+    options.scale = 1;
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(run_window(options, &draw_halves_and_print_screen), 0);
     const std::string out = ::testing::internal::GetCapturedStdout();
 
+    // Two keys, two screenshots, each in two files.
     const std::vector<fs::path> files = pictures_in(pictures_ / "tessellon");
-    ASSERT_EQ(files.size(), 2u) << "mode " << int{c.mode};
+    ASSERT_EQ(files.size(), 4u) << "mode " << int{c.mode};
     std::istringstream lines(out);
     std::vector<fs::path> printed;
     for (std::string line; std::getline(lines, line);) printed.emplace_back(line);
     std::sort(printed.begin(), printed.end());
     EXPECT_EQ(printed, files);
-    EXPECT_EQ(files[0].extension(), ".png");
-    EXPECT_EQ(files[0].filename().string().rfind("tessellon-", 0), 0u);
+    std::vector<fs::path> natives;
+    for (const fs::path& file : files) {
+      if (file.filename().string().find("-4x3.png") == std::string::npos) natives.push_back(file);
+    }
+    ASSERT_EQ(natives.size(), 2u);
+    for (const fs::path& file : natives) {
+      const std::string native = file.string();
+      const fs::path as_shown = native.substr(0, native.size() - 4) + "-4x3.png";
+      EXPECT_EQ(file.filename().string().rfind("tessellon-", 0), 0u) << native;
+      EXPECT_TRUE(fs::exists(as_shown)) << as_shown;
 
-    Picture pic;
-    ASSERT_TRUE(read_png(files[0], &pic));
-    EXPECT_EQ(pic.w, c.w);
-    EXPECT_EQ(pic.h, c.h);
-    const uint8_t* top = pic.at(c.w / 2, c.h / 4);
-    const uint8_t* bottom = pic.at(c.w / 2, c.h * 3 / 4);
-    EXPECT_EQ((std::vector<int>{top[0], top[1], top[2]}), (std::vector<int>{170, 0, 0}));
-    EXPECT_EQ((std::vector<int>{bottom[0], bottom[1], bottom[2]}), (std::vector<int>{0, 0, 170}));
-    // The stretch keeps the halves halves: the colour changes at the middle row.
-    const uint8_t* above = pic.at(c.w / 2, c.h / 2 - 3);
-    const uint8_t* below = pic.at(c.w / 2, c.h / 2 + 3);
-    EXPECT_EQ(above[0], 170);
-    EXPECT_EQ(below[2], 170);
+      // Native size, 16 colours, the pixel values the colour numbers.
+      scenario::Snapshot shot;
+      ASSERT_TRUE(scenario::read_indexed_png(file, &shot)) << file;
+      EXPECT_EQ(shot.w, c.native_w);
+      EXPECT_EQ(shot.h, c.native_h);
+      EXPECT_EQ(shot.at(c.native_w / 2, c.native_h / 4), 4);
+      EXPECT_EQ(shot.at(c.native_w / 2, c.native_h * 3 / 4), 1);
+      EXPECT_EQ((std::vector<int>{shot.palette[4][0], shot.palette[4][1], shot.palette[4][2]}),
+                (std::vector<int>{170, 0, 0}));
+
+      // As shown: the 4:3 picture, its halves still halves.
+      Picture pic;
+      ASSERT_TRUE(read_png(as_shown, &pic));
+      EXPECT_EQ(pic.w, 640);
+      EXPECT_EQ(pic.h, 480);
+      const uint8_t* top = pic.at(320, 120);
+      const uint8_t* bottom = pic.at(320, 360);
+      EXPECT_EQ((std::vector<int>{top[0], top[1], top[2]}), (std::vector<int>{170, 0, 0}));
+      EXPECT_EQ((std::vector<int>{bottom[0], bottom[1], bottom[2]}), (std::vector<int>{0, 0, 170}));
+      EXPECT_EQ(pic.at(320, 240 - 3)[0], 170);
+      EXPECT_EQ(pic.at(320, 240 + 3)[2], 170);
+    }
   }
 }
 
