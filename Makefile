@@ -8,7 +8,11 @@ CMAKE_FLAGS ?=
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
 	libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3-pil xvfb xdotool
 
-.PHONY: all build setup run test install clean
+# Only for `make bench`: OpenCV is the flood fill's peer (Pillow's is the PCX reader's and
+# the curve's).
+BENCH_PACKAGES := python3-opencv python3-numpy
+
+.PHONY: all build setup run test bench rebaseline install clean
 
 all: build
 
@@ -26,6 +30,15 @@ run: setup build
 
 test: setup build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Every figure beside its peers in one interleaved run; rewrites bench/results/*.md.
+bench: setup build
+	@./tools/setup.sh $(BENCH_PACKAGES)
+	/usr/bin/python3 bench/figures.py --build $(BUILD)
+
+# After a deliberate change of the screens: rewrites the scenarios' baseline pictures.
+rebaseline: build
+	cmake --build $(BUILD) --target rebaseline
 
 # The desktop entry names the installed folders, so the prefix is configured, not only given
 # at install time. DESTDIR is honoured for staged installs.

@@ -14,7 +14,7 @@ uint16_t take_key() {
   pc::Machine& mc = m();
   mc.service();
   while (mc.keyboard.empty()) {
-    mc.backend().wait_key();
+    mc.wait_key();
     mc.service();
   }
   const uint16_t word = mc.keyboard.pop();
@@ -26,7 +26,7 @@ bool key_waiting() {
   pc::Machine& mc = m();
   mc.service();
   if (mc.keyboard.empty()) {
-    mc.backend().keyboard_polled();
+    mc.keyboard_polled();
     mc.service();
   }
   return !mc.keyboard.empty();
@@ -37,7 +37,7 @@ bool key_waiting() {
 // waits for it to find it.
 unsigned char input_status() {
   pc::Machine& mc = m();
-  mc.backend().clock_polled();
+  mc.clock_polled();
   mc.service();
   constexpr uint64_t kFrame = pc::kTimerHz / 60;
   const bool retrace = mc.cycles() % kFrame >= kFrame - kFrame / 8;
@@ -89,7 +89,7 @@ int32_t biostime(int cmd, int32_t newtime) {
     mc.set_ticks_of_day(newtime);
     return newtime;
   }
-  mc.backend().clock_polled();
+  mc.clock_polled();
   mc.service();
   return mc.ticks_of_day();
 }

@@ -14,8 +14,15 @@ namespace dos {
 
 namespace {
 
-// The classic 32-bit linear congruential generator of the DOS compilers.
-uint32_t rand_state = 1;
+// The classic 32-bit linear congruential generator of the DOS compilers, seeded with 1 at
+// start as the runtime was.
+struct RandState {
+  uint32_t seed = 1;
+};
+
+uint32_t& rand_state() {
+  return pc::machine().layers.get<RandState>().seed;
+}
 
 // What a DOS program could allocate at most: the whole of conventional memory.
 constexpr unsigned long kConventionalBytes = 640ul * 1024;
@@ -25,7 +32,7 @@ constexpr unsigned long kConventionalBytes = 640ul * 1024;
 time_t time(time_t* t) {
   pc::Machine& m = pc::machine();
   m.service();
-  m.backend().clock_polled();
+  m.clock_polled();
   m.service();
   const time_t now = m.calendar_seconds();
   if (t != nullptr) *t = now;
@@ -34,13 +41,14 @@ time_t time(time_t* t) {
 
 void srand(unsigned seed) {
   pc::machine().service();
-  rand_state = seed;
+  rand_state() = seed;
 }
 
 int rand() {
   pc::machine().service();
-  rand_state = rand_state * 22695477u + 1u;
-  return static_cast<int>((rand_state >> 16) & 0x7FFF);
+  uint32_t& seed = rand_state();
+  seed = seed * 22695477u + 1u;
+  return static_cast<int>((seed >> 16) & 0x7FFF);
 }
 
 char* itoa(int value, char* buffer, int radix) {

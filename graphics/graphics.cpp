@@ -10,8 +10,6 @@
 
 namespace pc::gfx {
 
-GraphState g_state;
-
 // Colour numbers above 15 (the blocks hand the fill 16 to 46) cycle through the fourteen
 // colours other than 0 (the text) and 10 (the blocks' background), in an order chosen so that
 // each differs clearly from the background and from the blocks beside and below it, both in

@@ -47,10 +47,9 @@ struct GraphState {
   int cur_y = 0;
 };
 
-// The library's one state, constant-initialised so that reaching it costs nothing.
-extern GraphState g_state;
+// The library's state belongs to the machine, so that a machine reset closes the library.
 inline GraphState& state() {
-  return g_state;
+  return pc::machine().layers.get<GraphState>();
 }
 
 // Library colour numbers above 15 folded onto the card's 16 (see the table in graphics.cpp).
@@ -68,7 +67,7 @@ inline pc::Machine& begin_call() {
 
 // End of a drawing operation that changed the card: the window paces visible growth by it.
 inline void report_drawing(pc::Machine& m, bool drew) {
-  if (drew && m.has_backend()) m.backend().drew();
+  if (drew) m.drew();
 }
 
 // Pixel access in the library's geometry; callers hold the card lock and have clipped.
@@ -98,7 +97,7 @@ template <class Draw>
 inline void draw_and_report(pc::Machine& m, Draw&& draw) {
   bool drew = false;
   {
-    std::lock_guard<std::mutex> hold(m.video.lock());
+    CardHold hold(m.video);
     drew = draw(planes(m));
   }
   report_drawing(m, drew);

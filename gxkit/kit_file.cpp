@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gxkit/gxkit.h"
+#include "machine/machine.h"
 
 namespace gx {
 
@@ -27,7 +28,22 @@ struct Slot {
 // DOS hands out handles from 5 on; the kit never holds more than a few files at once.
 constexpr uint16_t kFirstHandle = 5;
 constexpr int kSlots = 16;
-Slot g_slots[kSlots];
+// The open files belong to the machine: a reset closes them.
+struct OpenFiles {
+  Slot slots[kSlots];
+  OpenFiles() = default;
+  OpenFiles(const OpenFiles&) = delete;
+  OpenFiles& operator=(const OpenFiles&) = delete;
+  ~OpenFiles() {
+    for (Slot& s : slots) {
+      if (s.used && s.host != nullptr) std::fclose(s.host);
+    }
+  }
+};
+
+Slot* open_files() {
+  return pc::machine().layers.get<OpenFiles>().slots;
+}
 
 std::map<std::string, MemoryFile>& memory_files() {
   static std::map<std::string, MemoryFile> files;
@@ -36,7 +52,7 @@ std::map<std::string, MemoryFile>& memory_files() {
 
 Slot* slot(uint16_t handle) {
   if (handle < kFirstHandle || handle >= kFirstHandle + kSlots) return nullptr;
-  Slot& s = g_slots[handle - kFirstHandle];
+  Slot& s = open_files()[handle - kFirstHandle];
   return s.used ? &s : nullptr;
 }
 
@@ -55,9 +71,10 @@ namespace file {
 
 uint16_t open_read(const char* name) {
   if (name == nullptr || name[0] == 0) return kNoHandle;
+  Slot* const slots = open_files();
   int free_slot = -1;
   for (int i = 0; i < kSlots; ++i) {
-    if (!g_slots[i].used) {
+    if (!slots[i].used) {
       free_slot = i;
       break;
     }
@@ -82,7 +99,7 @@ uint16_t open_read(const char* name) {
     }
   }
   s.used = true;
-  g_slots[free_slot] = s;
+  slots[free_slot] = s;
   return static_cast<uint16_t>(kFirstHandle + free_slot);
 }
 

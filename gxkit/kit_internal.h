@@ -5,7 +5,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <vector>
 
+#include "gxkit/effects.h"
 #include "gxkit/gxkit.h"
 
 namespace gx::detail {
@@ -97,5 +100,26 @@ int16_t check_virtual(const GXHEADER* vh);
 inline uint8_t* plane_line(const GXHEADER& vh, int row, int plane) {
   return vh.vptr + (static_cast<size_t>(row) * vh.nplanes + plane) * vh.bplin;
 }
+
+// The mask of one image: a bit per pixel, set where the pixel is drawn (not transparent),
+// rows of `row_bytes` bytes from the top.
+struct FxMask {
+  int width = 0;
+  int height = 0;
+  uint32_t row_bytes = 0;
+  const uint8_t* pixels = nullptr;  // the picture's pixel memory when the mask was made
+  std::vector<uint8_t> bits;
+};
+
+// Everything the effects module keeps between calls: the effect settings, the transparent
+// colour and the masks of the images made and not yet destroyed. The machine owns it, so a
+// reset puts it back to its power-on state.
+struct FxState {
+  FxSettings settings;
+  int16_t key_color = 0;
+  uint32_t next_mask = 1;
+  std::map<uint32_t, FxMask> masks;
+};
+FxState& fx_state();
 
 }  // namespace gx::detail

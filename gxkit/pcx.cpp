@@ -7,6 +7,7 @@
 #include "gxkit/gxkit.h"
 #include "kit_file.h"
 #include "kit_internal.h"
+#include "machine/machine.h"
 
 namespace gx {
 
@@ -19,9 +20,17 @@ constexpr uint16_t kMinBufferBytes = 2048;
 constexpr uint32_t kBufferSlack = 10;
 constexpr uint8_t kPcxId = 10;
 
-uint8_t g_own_buffer[kOwnBufferBytes];
-uint8_t* g_buffer = g_own_buffer;
-uint32_t g_buffer_bytes = kOwnBufferBytes;
+// The read buffer: the kit's own until GXSETBUFFER hands it another one. It belongs to the
+// machine, so a reset goes back to the kit's own and forgets a buffer it was lent.
+struct ReadBuffer {
+  uint8_t own[kOwnBufferBytes] = {};
+  uint8_t* data = own;
+  uint32_t bytes = kOwnBufferBytes;
+};
+
+ReadBuffer& read_buffer() {
+  return pc::machine().layers.get<ReadBuffer>();
+}
 
 int16_t read_header_at(GXLIB* lib, uint32_t offset, PCXHEADER* out, bool* short_read) {
   uint8_t raw[sizeof(PCXHEADER)];
@@ -57,7 +66,11 @@ inline void fill(uint8_t* dst, uint8_t value, uint32_t n) {
 // reader does it. Every byte it hands out is a byte of the file.
 class RunReader {
  public:
-  RunReader(uint16_t handle, uint32_t entry_offset) : handle_(handle), file_pos_(entry_offset) {}
+  RunReader(uint16_t handle, uint32_t entry_offset)
+      : g_buffer(read_buffer().data),
+        g_buffer_bytes(read_buffer().bytes),
+        handle_(handle),
+        file_pos_(entry_offset) {}
 
   int16_t start() {
     const long got = file::read_at(handle_, file_pos_, g_buffer, g_buffer_bytes);
@@ -95,15 +108,16 @@ class RunReader {
       // Literal bytes and short runs alternate in drawn pictures, so while 16 bytes are
       // still wanted each token is written as one 16-byte store, without a branch on its kind.
       while (count >= 16 && p + 1 < stop) {
-        const uint8_t b = p[0];
+        const uint32_t b = p[0];
         const bool run = b >= 0xC0;
         const uint32_t n = run ? (b & 0x3Fu) : 1u;
-        if (n == 0 || n > count) break;  // a 65536 run, or one that goes on past these bytes
-        const uint8_t v = run ? p[1] : b;
+        if (n - 1 >= count) break;  // a 65536 run (n 0), or one that goes on past these bytes
+        const uint64_t v = (run ? p[1] : b) * 0x0101010101010101ull;
         p += run ? 2 : 1;
         if (kStore) {
-          std::memset(dst, v, 16);
-          if (n > 16) std::memset(dst + 16, v, n - 16);
+          std::memcpy(dst, &v, 8);
+          std::memcpy(dst + 8, &v, 8);
+          if (n > 16) std::memset(dst + 16, static_cast<int>(v & 0xFF), n - 16);
           dst += n;
         }
         count -= n;
@@ -175,6 +189,8 @@ class RunReader {
     return gxSUCCESS;
   }
 
+  uint8_t* const g_buffer;
+  const uint32_t g_buffer_bytes;
   uint16_t handle_;
   uint64_t file_pos_;
   uint32_t pos_ = 0;
@@ -224,6 +240,11 @@ int16_t decode(GXLIB* lib, const GXLIBENTRY& entry, const PCXHEADER& h, GXHEADER
   RunReader reader(lib->handle, entry.offset);
   int16_t r = reader.start();
   if (r < 0) return r;
+  // When the picture's plane lines are the virtual picture's, whole and from its left edge,
+  // the rows lie in pixel memory exactly as in the file: one stream decodes them all.
+  if (first_byte == 0 && keep == 0 && h.nplanes == vh->nplanes && m == h.bplin && m == vh->bplin) {
+    return reader.take(detail::plane_line(*vh, static_cast<int>(uy), 0), rows * vh->nplanes * m);
+  }
   for (uint32_t row = 0; row < rows; ++row) {
     for (int p = 0; p < vh->nplanes; ++p) {
       uint8_t* line = detail::plane_line(*vh, static_cast<int>(uy + row), p) + first_byte;
@@ -283,13 +304,15 @@ int16_t with_entry(GXLIB* lib, const char* name, Use use) {
 int16_t GXSETBUFFER(void* buffer, uint16_t size) {
   if (size == 0 || buffer == nullptr) {
     if (size != 0 && size < kMinBufferBytes) return gxERR_BUFSIZE;
-    g_buffer = g_own_buffer;
-    g_buffer_bytes = kOwnBufferBytes;
+    ReadBuffer& b = read_buffer();
+    b.data = b.own;
+    b.bytes = kOwnBufferBytes;
     return gxSUCCESS;
   }
   if (size < kMinBufferBytes) return gxERR_BUFSIZE;
-  g_buffer = static_cast<uint8_t*>(buffer);
-  g_buffer_bytes = size;
+  ReadBuffer& b = read_buffer();
+  b.data = static_cast<uint8_t*>(buffer);
+  b.bytes = size;
   return gxSUCCESS;
 }
 

@@ -1,6 +1,7 @@
 // The screen side of the kit: the selected display type, mode and page changes, copies of
 // virtual pictures and of page blocks to the card, and the palette load.
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -15,12 +16,19 @@ namespace {
 constexpr uint8_t kTextMode = 0x03;
 constexpr uint32_t kPlaneBytes = pc::VideoCard::kPlaneBytes;
 
-int16_t g_display = -1;
-int16_t g_page = 0;
+// The selected display type and page belong to the machine: a reset forgets them.
+struct Selection {
+  int16_t display = -1;
+  int16_t page = 0;
+};
+
+Selection& selection() {
+  return pc::machine().layers.get<Selection>();
+}
 
 // The selected type, when the card is in its mode and its pixels are planar bits.
 int16_t usable_type(const DisplayType** out) {
-  const DisplayType* t = display_type(g_display);
+  const DisplayType* t = display_type(selection().display);
   if (t == nullptr) return gxERR_RANGE;
   if (t->bios_mode < 0 || pc::machine().video.mode().bios_mode != t->bios_mode) {
     return gxERR_MODE;
@@ -41,40 +49,47 @@ uint8_t* screen_line(int plane, const DisplayType& t, int16_t page, uint32_t y) 
   return pc::machine().video.plane(plane) + offset;
 }
 
+// Copies `n` bytes in 16-byte moves, without the call a memcpy of a plane line would cost.
+inline void copy_bytes(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) std::memcpy(dst + i, src + i, 16);
+  for (; i < n; ++i) dst[i] = src[i];
+}
+
 // A copy to the screen is one piece of drawing, however large.
 void drew() {
   pc::Machine& m = pc::machine();
-  if (m.has_backend()) m.backend().drew();
+  m.drew();
 }
 
 }  // namespace
 
 int16_t GXSETDISPLAY(int16_t t) {
   if (display_type(t) == nullptr) return gxERR_TYPE;
-  g_display = t;
+  selection().display = t;
   return gxSUCCESS;
 }
 
 int16_t GXGETDISPLAY() {
-  return g_display;
+  return selection().display;
 }
 
 int16_t GXGETPAGE() {
-  return g_page;
+  return selection().page;
 }
 
 int16_t GXSETMODE(int16_t on) {
   pc::Machine& m = pc::machine();
   m.service();
   if (on == 0) {
-    g_page = 0;
+    selection().page = 0;
     return m.set_mode(kTextMode) ? gxSUCCESS : gxERR_MODE;
   }
   if (on != 1) return gxERR_MODE;
-  const DisplayType* t = display_type(g_display);
+  const DisplayType* t = display_type(selection().display);
   if (t == nullptr) return gxERR_RANGE;
   if (t->bios_mode < 0) return gxERR_MODE;
-  g_page = 0;
+  selection().page = 0;
   if (m.video.mode().bios_mode == t->bios_mode) return gxSUCCESS;
   return m.set_mode(static_cast<uint8_t>(t->bios_mode)) ? gxSUCCESS : gxERR_MODE;
 }
@@ -82,14 +97,14 @@ int16_t GXSETMODE(int16_t on) {
 int16_t GXSETPAGE(int16_t page) {
   pc::Machine& m = pc::machine();
   m.service();
-  const DisplayType* t = display_type(g_display);
+  const DisplayType* t = display_type(selection().display);
   if (t == nullptr) return gxERR_RANGE;
   if (!page_ok(*t, page)) return gxERR_PAGE;
   const DisplayType* shown = nullptr;
   const int16_t r = usable_type(&shown);
   if (r < 0) return r;
   m.set_display_start(static_cast<uint32_t>(page) * t->page_bytes);
-  g_page = page;
+  selection().page = page;
   return gxSUCCESS;
 }
 
@@ -98,7 +113,7 @@ int16_t GXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16
   pc::Machine& m = pc::machine();
   m.service();
   const DisplayType* t = nullptr;
-  if (display_type(g_display) == nullptr) return gxERR_RANGE;
+  if (display_type(selection().display) == nullptr) return gxERR_RANGE;
   if (detail::check_virtual(vh) < 0) return gxERR_NOTVIRTUAL;
   int16_t r = usable_type(&t);
   if (r < 0) return r;
@@ -114,13 +129,18 @@ int16_t GXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16
   if (sx2 < sx1 || sy2 < sy1 || px > vh->x2 || py > vh->y2) return gxSUCCESS;
   const uint32_t w = std::min(sx2 - sx1 + 1, vh->x2 - px + 1);
   const uint32_t h = std::min(sy2 - sy1 + 1, vh->y2 - py + 1);
+  // Whole bytes on both sides (a full-screen picture): each plane line is a plain copy.
+  const bool bytewise = (px & 7) == 0 && (sx1 & 7) == 0 && (w & 7) == 0;
   {
-    std::lock_guard<std::mutex> hold(m.video.lock());
+    pc::CardHold hold(m.video);
     for (uint32_t row = 0; row < h; ++row) {
       for (int p = 0; p < t->nplanes; ++p) {
         uint8_t* line = screen_line(p, *t, page, sy1 + row);
         if (line == nullptr) continue;
-        if (p < vh->nplanes) {
+        if (bytewise && p < vh->nplanes) {
+          copy_bytes(line + sx1 / 8,
+                     detail::plane_line(*vh, static_cast<int>(py + row), p) + px / 8, w / 8);
+        } else if (p < vh->nplanes) {
           detail::copy_bits(detail::plane_line(*vh, static_cast<int>(py + row), p), px, line, sx1,
                             w);
         } else {
@@ -176,7 +196,7 @@ int16_t GXDISPLAYDISPLAY(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t
 int16_t GXSETDISPLAYPALETTE(const uint8_t* palette) {
   pc::Machine& m = pc::machine();
   m.service();
-  const DisplayType* t = display_type(g_display);
+  const DisplayType* t = display_type(selection().display);
   if (t == nullptr) return gxERR_RANGE;
   if (palette == nullptr) return gxERR_PALETTE;
   switch (t->ptype) {

@@ -7,6 +7,7 @@
 
 #include "gxkit/gxkit.h"
 #include "kit_internal.h"
+#include "machine/machine.h"
 
 namespace gx {
 
@@ -17,9 +18,19 @@ constexpr uint8_t kVirtualVersion = 150;
 // Pixel memory the kit has handed out, with its size: a header is only trusted when its
 // pointer is one of these and its rows fit, so a stale or forged header cannot make the kit
 // free or write memory that is not a picture's.
+// The table belongs to the machine: a reset frees every picture, as switching off did.
+struct Taken {
+  std::map<const uint8_t*, uint32_t> blocks;
+  Taken() = default;
+  Taken(const Taken&) = delete;
+  Taken& operator=(const Taken&) = delete;
+  ~Taken() {
+    for (auto& [memory, bytes] : blocks) std::free(const_cast<uint8_t*>(memory));
+  }
+};
+
 std::map<const uint8_t*, uint32_t>& taken() {
-  static std::map<const uint8_t*, uint32_t> blocks;
-  return blocks;
+  return pc::machine().layers.get<Taken>().blocks;
 }
 
 void put_word(uint8_t* p, uint32_t v) {
@@ -122,6 +133,30 @@ uint8_t virtual_pixel(const GXHEADER& vh, int x, int y) {
     value = static_cast<uint8_t>((value << vh.bitpx) | bits);
   }
   return value;
+}
+
+void virtual_pixels(const GXHEADER& vh, uint8_t* out) {
+  const int w = virtual_width(vh);
+  const int h = virtual_height(vh);
+  if (vh.nplanes != 4 || vh.bitpx != 1 || detail::check_virtual(&vh) < 0) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out[static_cast<size_t>(y) * w + x] = virtual_pixel(vh, x, y);
+    return;
+  }
+  // Four 1-bit planes, the layout of every 16-colour picture: eight pixels a plane byte.
+  const size_t bytes = static_cast<size_t>(w + 7) / 8;
+  std::vector<uint8_t> row(bytes * 8);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* planes[4];
+    for (int p = 0; p < 4; ++p) planes[p] = detail::plane_line(vh, y, p);
+    uint8_t* dst = out + static_cast<size_t>(y) * w;
+    if (w % 8 == 0) {
+      pc::planes_to_indices(planes, bytes, dst);
+    } else {
+      pc::planes_to_indices(planes, bytes, row.data());
+      std::memcpy(dst, row.data(), static_cast<size_t>(w));
+    }
+  }
 }
 
 int16_t GXVIRTUALVIRTUAL(GXHEADER* src, int16_t x1, int16_t y1, int16_t x2, int16_t y2,

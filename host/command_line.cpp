@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/snap_on.h"
+
 namespace pc {
 
 // Kept in the layout that make_manpage.sh turns into the manual page: section headings end
@@ -21,7 +23,14 @@ const char kHelpText[] =
     "  --keys SCRIPT       keys to type, in the window too (see Key scripts)\n"
     "  --snap DIR          headless: write the screen as DIR/NNNN.png at every key\n"
     "                      wait, listed in DIR/index.tsv (file, BIOS mode, emulated\n"
-    "                      ms)\n"
+    "                      ms, why)\n"
+    "  --snap-on LIST      headless, with --snap: when to write the screen, a comma-\n"
+    "                      separated list of key (at every key wait, the default),\n"
+    "                      flip (each time the shown page or start address\n"
+    "                      changes), mode (just before each mode set, so the last\n"
+    "                      picture of every screen is kept) and every=MS (every MS\n"
+    "                      ms of emulated time); index.tsv's fourth column, why,\n"
+    "                      names the one that took each snapshot\n"
     "  --wav FILE          write the speaker's output as a 16-bit mono PCM WAV at\n"
     "                      44100 Hz, from the start to the end of the program\n"
     "  --trace FILE        write the event log, one line MS EVENT ARGS for each\n"
@@ -126,8 +135,8 @@ bool parse_command_line(int argc, char** argv, Options* options, CommandAction* 
     }
     static const char* const kFlags[] = {"--headless", "--fullscreen", "--mute", "--help",
                                          "--version"};
-    static const char* const kValued[] = {"--keys",  "--snap", "--wav",   "--trace",
-                                          "--clock", "--dir",  "--scale", "--volume"};
+    static const char* const kValued[] = {"--keys",  "--snap", "--snap-on", "--wav",   "--trace",
+                                          "--clock", "--dir",  "--scale",   "--volume"};
     bool is_flag = false, is_valued = false;
     for (const char* f : kFlags) is_flag = is_flag || name == f;
     for (const char* v : kValued) is_valued = is_valued || name == v;
@@ -165,6 +174,14 @@ bool parse_command_line(int argc, char** argv, Options* options, CommandAction* 
       parsed.keys = value;
     } else if (name == "--snap") {
       parsed.snap_dir = value;
+    } else if (name == "--snap-on") {
+      SnapOn ignored;
+      std::string why;
+      if (!parse_snap_on(value, &ignored, &why)) {
+        *error = "bad --snap-on item " + why;
+        return false;
+      }
+      parsed.snap_on = value;
     } else if (name == "--wav") {
       parsed.wav_path = value;
     } else if (name == "--trace") {
@@ -190,6 +207,10 @@ bool parse_command_line(int argc, char** argv, Options* options, CommandAction* 
   }
   if (*action == CommandAction::kRun && !parsed.headless && !parsed.snap_dir.empty()) {
     *error = "--snap works only with --headless";
+    return false;
+  }
+  if (*action == CommandAction::kRun && !parsed.snap_on.empty() && parsed.snap_dir.empty()) {
+    *error = "--snap-on needs --snap DIR";
     return false;
   }
   *options = parsed;

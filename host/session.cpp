@@ -10,7 +10,10 @@ namespace pc {
 
 Session::Session(Machine& machine, Options options, std::vector<ScriptKey> keys,
                  ProgramMain program)
-    : machine_(machine), options_(std::move(options)), keys_(std::move(keys)), program_(program) {}
+    : machine_(machine), options_(std::move(options)), keys_(std::move(keys)), program_(program) {
+  std::string ignored;  // the command line has checked the list
+  if (!options_.snap_on.empty()) parse_snap_on(options_.snap_on, &snap_on_, &ignored);
+}
 
 Session::~Session() {
   // A run that never started leaves its files closed, with nothing claimed about an end.

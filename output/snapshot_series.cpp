@@ -32,12 +32,12 @@ bool SnapshotSeries::open(const std::string& dir, std::string* error) {
     *error = "cannot write " + index_path + ": " + std::strerror(errno);
     return false;
   }
-  std::fputs("file\tmode\tms\n", index_);
+  std::fputs("file\tmode\tms\twhy\n", index_);
   std::fflush(index_);
   return true;
 }
 
-void SnapshotSeries::take(const VideoCard& card, uint64_t cycles) {
+void SnapshotSeries::take(const VideoCard& card, uint64_t cycles, const char* why) {
   if (index_ == nullptr) return;
   const ModeInfo& mode = card.mode();
   std::vector<uint8_t> pixels(static_cast<size_t>(mode.width) * mode.height);
@@ -56,8 +56,8 @@ void SnapshotSeries::take(const VideoCard& card, uint64_t cycles) {
     error_ = error;
   }
   const uint64_t ms = cycles * 1000 / kTimerHz;
-  std::fprintf(index_, "%s\t0x%02x\t%llu\n", name, mode.bios_mode,
-               static_cast<unsigned long long>(ms));
+  std::fprintf(index_, "%s\t0x%02x\t%llu\t%s\n", name, mode.bios_mode,
+               static_cast<unsigned long long>(ms), why);
   std::fflush(index_);
   ++count_;
 }

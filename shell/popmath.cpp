@@ -2,10 +2,14 @@
 // with everything opened for it closed again before returning.
 #include "popmath.h"
 
+#include "gxkit/effects.h"
 #include "program.h"
 
 namespace tess {
 
+using gx::FXSETDELAY;
+using gx::FXSETEFFECT;
+using gx::FXVIRTUALDISPLAY;
 using gx::GXCLOSELIB;
 using gx::GXCREATEVIRTUAL;
 using gx::GXGETTIME;
@@ -63,10 +67,14 @@ void popmath(const char* logonam, int16_t itype, int16_t xloc, int16_t yloc, int
   }
   GXSETRANDOM(static_cast<uint16_t>(GXGETTIME() & 0xFFFF));
 
-  // The opening mode (itype 1) will bring the tune and the Weave effect; until then it
-  // shows the picture as the plain mode does.
-  (void)itype;
-  GXVIRTUALDISPLAY(&logox, 0, 0, xloc, yloc, xloc + width, yloc + depth, 0);
+  if (itype == 1) {
+    // The opening: the tune (the sound module's beer) starts here, then the Weave.
+    FXSETDELAY(80);
+    FXSETEFFECT(10);
+    FXVIRTUALDISPLAY(&logox, 0, 0, xloc, yloc, xloc + width, yloc + depth, 1);
+  } else {
+    GXVIRTUALDISPLAY(&logox, 0, 0, xloc, yloc, xloc + width, yloc + depth, 0);
+  }
   closepop();
 }
 

@@ -10,31 +10,33 @@
 
 namespace tess {
 
-using graphics::bar;
 using dos::bioskey;
 using dos::biostime;
-using graphics::circle;
-using graphics::closegraph;
 using dos::exit;
 using dos::farfree;
 using dos::farmalloc;
-using graphics::floodfill;
 using dos::getch;
-using graphics::getimage;
-using graphics::imagesize;
-using graphics::initgraph;
 using dos::int86;
 using dos::itoa;
 using dos::kbhit;
+using dos::pow;
+using dos::printf;
+using dos::rand;
+using dos::REGS;
+using dos::srand;
+using dos::time;
+using graphics::bar;
+using graphics::circle;
+using graphics::closegraph;
+using graphics::floodfill;
+using graphics::getimage;
+using graphics::imagesize;
+using graphics::initgraph;
 using graphics::lineto;
 using graphics::moveto;
 using graphics::outtextxy;
-using dos::pow;
-using dos::printf;
 using graphics::putimage;
-using dos::rand;
 using graphics::rectangle;
-using dos::REGS;
 using graphics::setbkcolor;
 using graphics::setcolor;
 using graphics::setfillpattern;
@@ -42,14 +44,12 @@ using graphics::setfillstyle;
 using graphics::setlinestyle;
 using graphics::setpalette;
 using graphics::settextstyle;
-using dos::srand;
-using dos::time;
 
 // Program entry and menu (menu1).
 int main();
 extern int16_t g_driver;  // shared with the race
 extern int16_t g_mode;
-extern uint16_t ian;      // the curve demonstration's last key
+extern uint16_t ian;  // the curve demonstration's last key
 uint16_t getk();
 void keyflush();
 int keypress();

@@ -6,7 +6,11 @@
 namespace pc {
 
 HeadlessBackend::HeadlessBackend(Session& session)
-    : session_(session), machine_(session.machine()), keys_(session.keys()) {}
+    : session_(session),
+      machine_(session.machine()),
+      keys_(session.keys()),
+      snap_on_(session.snap_on()),
+      next_every_(cycles_of_ms_ceil(snap_on_.every_ms)) {}
 
 void HeadlessBackend::check_stop() {
   if (const int signal = Session::stop_signal(); signal != 0) throw ProgramExit{128 + signal};
@@ -27,7 +31,13 @@ void HeadlessBackend::advance_to(uint64_t target, bool stop_at_key) {
   while (now_ < target) {
     uint64_t next = std::min(target, (now_ / kCyclesPerTick + 1) * kCyclesPerTick);
     next = std::max(now_, std::min(next, keys_.next_due()));
+    if (snap_on_.every_ms != 0) next = std::min(next, next_every_);
     now_ = next;
+    if (snap_on_.every_ms != 0 && now_ == next_every_) {
+      // The screen as it stands when the time comes, before the tick or key due then.
+      session_.snapshot(now_, "every");
+      next_every_ = cycles_of_ms_ceil(now_ * 1000 / kTimerHz + snap_on_.every_ms);
+    }
     const bool typed = type_due_keys();
     machine_.service();
     if (typed && stop_at_key) return;
@@ -61,7 +71,7 @@ void HeadlessBackend::wait_key() {
   check_stop();
   // A timed key that fell due since the last call is there at once: no real wait.
   if (type_due_keys()) return;
-  session_.key_wait(now_);
+  if (snap_on_.key) session_.snapshot(now_, "key");
   while (machine_.keyboard.empty()) {
     if (keys_.used_up()) {
       std::fputs("tessellon: the program waits for a key and the key script is used up\n", stderr);
@@ -80,6 +90,14 @@ void HeadlessBackend::wait_key() {
 
 void HeadlessBackend::speaker_changed(const SpeakerChange& change) {
   session_.speaker_changed(change);
+}
+
+void HeadlessBackend::mode_setting(uint8_t) {
+  if (snap_on_.mode) session_.snapshot(now_, "mode");
+}
+
+void HeadlessBackend::display_flipped() {
+  if (snap_on_.flip) session_.snapshot(now_, "flip");
 }
 
 int run_headless(Session& session) {

@@ -1,7 +1,7 @@
 // The headless back end: no window and no audio device, a virtual clock that moves only when
-// the program waits, keys from the script, and the session's outputs (snapshots at every key
-// wait, the speaker into the WAV file). Everything it does depends on the command line alone,
-// so the same run gives the same files, byte for byte.
+// the program waits, keys from the script, and the session's outputs (snapshots at key waits
+// and wherever --snap-on asks, the speaker into the WAV file). Everything it does depends on
+// the command line alone, so the same run gives the same files, byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,8 @@ class HeadlessBackend : public Backend {
   void wait_key() override;
   void drew() override;
   void speaker_changed(const SpeakerChange& change) override;
+  void mode_setting(uint8_t bios_mode) override;
+  void display_flipped() override;
 
  private:
   // Moves the clock to `target`, delivering each timer tick at its own time and typing each
@@ -44,6 +46,8 @@ class HeadlessBackend : public Backend {
   Session& session_;
   Machine& machine_;
   KeyPlayer& keys_;
+  const SnapOn& snap_on_;
+  uint64_t next_every_ = 0;  // emulated time of the next "every" snapshot
   uint64_t now_ = 0;
 };
 

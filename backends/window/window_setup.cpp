@@ -106,6 +106,8 @@ bool set_up(WindowRun& run, int* status) {
   run.backend.set_activity_signal(
       &push_activity, reinterpret_cast<void*>(static_cast<uintptr_t>(run.activity_event)));
   m.attach(&run.backend);
+  // From now on the display thread reads the card while the program draws.
+  m.video.set_watched(true);
   run.program = std::thread(program_thread, &run);
   // The device opens while the program starts; what it played meanwhile is in the past by
   // then and the synth starts in step with real time.
@@ -121,6 +123,7 @@ bool set_up(WindowRun& run, int* status) {
 int tear_down(WindowRun& run) {
   if (run.program.joinable()) {
     run.program.join();
+    run.session.machine().video.set_watched(false);
     run.audio.finish(run.session.end_cycles());
   }
   run.session.machine().attach(nullptr);

@@ -1,7 +1,13 @@
 #include "tests/demos/demo_support.h"
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "gxkit/gxkit.h"
 #include "machine/video_card.h"
 
 namespace demotest {
@@ -95,6 +101,65 @@ std::array<int, 4> extent(const Snapshot& s, uint8_t color, Rect within) {
     }
   }
   return e;
+}
+
+BookPicture book_picture(const char* name) {
+  BookPicture pic;
+  gx::GXLIB lib;
+  const std::string path = std::string(TESS_BINARY_DIR) + "/iter.gxl";
+  if (gx::GXOPENLIB(1, path.c_str(), &lib, nullptr, 0) != 0) {
+    ADD_FAILURE() << "cannot open " << path;
+    return pic;
+  }
+  static unsigned char buffer[24576];
+  gx::GXSETBUFFER(buffer, sizeof buffer);
+  gx::GXHEADER vh;
+  if (gx::PCXLIBIMAGE(0, &lib, name, &vh, -1) < 0) {
+    ADD_FAILURE() << "cannot decode " << name;
+  } else {
+    pic.w = gx::virtual_width(vh);
+    pic.h = gx::virtual_height(vh);
+    pic.px.resize(static_cast<size_t>(pic.w) * pic.h);
+    for (int y = 0; y < pic.h; y++)
+      for (int x = 0; x < pic.w; x++)
+        pic.px[static_cast<size_t>(y) * pic.w + x] = gx::virtual_pixel(vh, x, y);
+    gx::PCXFREEIMAGE(&vh);
+  }
+  gx::GXCLOSELIB(&lib);
+  return pic;
+}
+
+ChangedLibrary::ChangedLibrary(const char* name12, const char* rename12) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tess-lib-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a folder for the library";
+    return;
+  }
+  dir = pattern;
+  std::ifstream in(std::string(TESS_BINARY_DIR) + "/iter.gxl", std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t n = file.size() < 96 ? 0 : file[94] | (file[95] << 8);
+  bool found = false;
+  for (size_t i = 0; i < n && 128 + 26 * (i + 1) <= file.size(); i++) {
+    uint8_t* entry = &file[128 + 26 * i];
+    if (std::memcmp(entry + 1, name12, 12) != 0) continue;
+    found = true;
+    if (rename12 != nullptr && *rename12 != '\0') {
+      std::memcpy(entry + 1, rename12, 12);
+    } else {
+      const uint32_t offset =
+          entry[14] | (entry[15] << 8) | (entry[16] << 16) | (uint32_t(entry[17]) << 24);
+      if (offset < file.size()) file[offset] = 0;
+    }
+  }
+  if (!found) ADD_FAILURE() << "no entry " << name12;
+  std::ofstream(dir / "iter.gxl", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+ChangedLibrary::~ChangedLibrary() {
+  std::error_code ec;
+  if (!dir.empty()) std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace demotest

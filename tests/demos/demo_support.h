@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,5 +67,25 @@ std::vector<scenario::TraceEvent> events_after_read(const scenario::Run& run, in
 // The smallest rectangle {left, top, right, bottom} that holds every pixel of `color`
 // inside `within`.
 std::array<int, 4> extent(const scenario::Snapshot& s, uint8_t color, scenario::Rect within);
+
+// A picture of the book's own library (build/iter.gxl), decoded by the kit in the test.
+struct BookPicture {
+  int w = 0;
+  int h = 0;
+  std::vector<uint8_t> px;  // colour numbers, w * h
+  uint8_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+BookPicture book_picture(const char* name);
+
+// A folder of its own holding a copy of the book's library in which the entry named `name12`
+// (stored form, "PALAD3  .PCX") is renamed to `rename12` or, when that is empty, has its
+// first byte (the PCX mark) damaged. Removed with the object.
+struct ChangedLibrary {
+  std::filesystem::path dir;
+  ChangedLibrary(const char* name12, const char* rename12);
+  ~ChangedLibrary();
+  ChangedLibrary(const ChangedLibrary&) = delete;
+  ChangedLibrary& operator=(const ChangedLibrary&) = delete;
+};
 
 }  // namespace demotest

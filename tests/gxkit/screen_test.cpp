@@ -84,6 +84,24 @@ TEST_F(KitScreen, WideCopiesAtEveryBitOffset) {
   }
 }
 
+// Blocks of whole bytes on both sides take the plain byte copy: the block lands where it should
+// and the pixels around it stay.
+TEST_F(KitScreen, ByteAlignedBlocksLeaveTheirSurroundings) {
+  ASSERT_EQ(gx::GXSETDISPLAY(7), 0);
+  ASSERT_EQ(gx::GXSETMODE(1), 0);
+  Picture back(7, 640, 20, diagonal);
+  Picture block(7, 64, 8, [](int x, int y) { return uint8_t((x * 7 + y * 3) % 16); });
+  ASSERT_EQ(gx::GXVIRTUALDISPLAY(&back.vh, 0, 0, 0, 0, 639, 19, 0), 0);
+  ASSERT_EQ(gx::GXVIRTUALDISPLAY(&block.vh, 8, 2, 16, 5, 16 + 39, 5 + 4, 0), 0);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const bool inside = x >= 16 && x < 56 && y >= 5 && y < 10;
+      const uint8_t want = inside ? uint8_t(((x - 8) * 7 + (y - 3) * 3) % 16) : diagonal(x, y);
+      ASSERT_EQ(screen(0, 80, x, y), want) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(KitScreen, CopyCodes) {
   Picture pic(7, 8, 8, diagonal);
   gx::GXHEADER mono;

@@ -132,7 +132,7 @@ TEST_F(HeadlessBackendTest, SnapshotsAtKeyWaitsOnlyWhenTheProgramReallyWaits) {
   read_key();        // blocks (snapshot 0001 at that moment), then time runs on to c
   session_.reset();  // completes the index
   EXPECT_EQ(scenario::read_file(dir / "nested" / "index.tsv"),
-            "file\tmode\tms\n0000.png\t0x12\t0\n0001.png\t0x0d\t0\n");
+            "file\tmode\tms\twhy\n0000.png\t0x12\t0\tkey\n0001.png\t0x0d\t0\tkey\n");
   scenario::Snapshot s;
   ASSERT_TRUE(scenario::read_indexed_png(dir / "nested" / "0001.png", &s));
   EXPECT_EQ(s.w, 320);

@@ -10,6 +10,7 @@ struct Options {
   bool headless = false;
   std::string keys;                    // key script text (--keys)
   std::string snap_dir;                // --snap
+  std::string snap_on;                 // --snap-on LIST (empty: at key waits)
   std::string wav_path;                // --wav
   std::string trace_path;              // --trace
   uint32_t clock_seconds = 12 * 3600;  // --clock HH:MM:SS, time of day at start

@@ -11,6 +11,7 @@
 
 #include "host/key_player.h"
 #include "host/options.h"
+#include "host/snap_on.h"
 #include "machine/machine.h"
 #include "output/snapshot_series.h"
 #include "output/wav_writer.h"
@@ -26,6 +27,7 @@ class Session {
   ~Session();
 
   const Options& options() const { return options_; }
+  const SnapOn& snap_on() const { return snap_on_; }
   Machine& machine() { return machine_; }
   KeyPlayer& keys() { return keys_; }
 
@@ -35,8 +37,9 @@ class Session {
 
   // Program thread: the speaker changed.
   void speaker_changed(const SpeakerChange& change) { wav_.change(change); }
-  // Program thread: the program blocks on a key read with the buffer empty, at `cycles`.
-  void key_wait(uint64_t cycles) { snapshots_.take(machine_.video, cycles); }
+  // Program thread: the screen as it stands at `cycles` is wanted by --snap, for `why`
+  // ("key", "flip", "mode", "every": what --snap-on asks for is the back end's to decide).
+  void snapshot(uint64_t cycles, const char* why) { snapshots_.take(machine_.video, cycles, why); }
 
   // The stop signal caught since open(), or 0. Any thread.
   static int stop_signal();
@@ -54,6 +57,7 @@ class Session {
 
   Machine& machine_;
   Options options_;
+  SnapOn snap_on_;
   KeyPlayer keys_;
   ProgramMain program_;
   std::FILE* trace_ = nullptr;

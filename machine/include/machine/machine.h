@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/layer_state.h"
 #include "machine/video_card.h"
 
 namespace pc {
@@ -89,6 +90,10 @@ class Backend {
   // A drawing call put something on the card; a window back end paces these calls so that
   // growth stays visible.
   virtual void drew() {}
+  // A BIOS mode is about to be set: the screen still shows the last picture of the old one.
+  virtual void mode_setting(uint8_t bios_mode) { (void)bios_mode; }
+  // The display start address (the shown page) has just changed.
+  virtual void display_flipped() {}
   // The speaker changed (already stamped).
   virtual void speaker_changed(const SpeakerChange& change) { (void)change; }
 };
@@ -98,6 +103,8 @@ class Machine {
   VideoCard video;
   Keyboard keyboard;
   Speaker speaker;
+  // The graphics library's, the kit's and the runtime's state; emptied by reset().
+  LayerState layers;
   // Scan code of an extended key that getch returned 0 for and hands out next; -1: none.
   int getch_pending = -1;
 
@@ -129,8 +136,18 @@ class Machine {
   // The emulated time an event happens at: a running tick handler's own tick, else now.
   uint64_t event_cycles();
 
+  // What the layers above tell the back end; they never reach the back end themselves.
+  void clock_polled() { backend_->clock_polled(); }
+  void keyboard_polled() { backend_->keyboard_polled(); }
+  void wait_key() { backend_->wait_key(); }
+  void sleep_until(uint64_t cycles) { backend_->sleep_until(cycles); }
+  void drew() {
+    if (backend_ != nullptr) backend_->drew();
+  }
+
   // Back to the state at power-on (card in text mode, empty buffer, no handlers, start of
-  // day 12:00:00, no tick adjustment); the back end and trace file stay attached.
+  // day 12:00:00, no tick adjustment, every layer's state made afresh); the back end and
+  // trace file stay attached.
   void reset();
 
   // A key typed on the keyboard (from a script or a back end): into the buffer, traced.

@@ -1,5 +1,6 @@
 // --snap: the screen as shown, written as DIR/NNNN.png (0000, 0001, ...) and listed in
-// DIR/index.tsv with its BIOS mode and the emulated milliseconds it was taken at.
+// DIR/index.tsv with its BIOS mode, the emulated milliseconds it was taken at, and what took
+// it ("key", "flip", "mode", "every").
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ class SnapshotSeries {
   bool is_open() const { return index_ != nullptr; }
   // Writes what `card` shows at emulated time `cycles`. A snapshot that cannot be written
   // leaves the run going; finish() reports the first such failure.
-  void take(const VideoCard& card, uint64_t cycles);
+  void take(const VideoCard& card, uint64_t cycles, const char* why);
   // Closes the index. False, with the first failure, when anything could not be written.
   bool finish(std::string* error);
 

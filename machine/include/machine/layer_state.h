@@ -1,0 +1,45 @@
+// State that the layers above the card keep for the running program: the graphics library's
+// settings, the kit's open files, pictures and buffer, the runtime's random seed. The machine
+// owns it, so that a reset starts every layer afresh, as switching the PC off and on did.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace pc {
+
+class LayerState {
+ public:
+  LayerState() = default;
+  LayerState(const LayerState&) = delete;
+  LayerState& operator=(const LayerState&) = delete;
+  ~LayerState() { clear(); }
+
+  // The layer's state of type T, made with its defaults on first use after a reset.
+  template <class T>
+  T& get() {
+    const size_t i = index_of<T>();
+    if (i >= slots_.size()) slots_.resize(i + 1);
+    Slot& s = slots_[i];
+    if (s.object == nullptr) s = Slot{new T(), [](void* p) { delete static_cast<T*>(p); }};
+    return *static_cast<T*>(s.object);
+  }
+
+  // Destroys every layer's state, the last made first.
+  void clear();
+
+ private:
+  struct Slot {
+    void* object = nullptr;
+    void (*destroy)(void*) = nullptr;
+  };
+  template <class T>
+  static size_t index_of() {
+    static const size_t index = next_index();
+    return index;
+  }
+  static size_t next_index();
+  std::vector<Slot> slots_;
+};
+
+}  // namespace pc
