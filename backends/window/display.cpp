@@ -1,5 +1,7 @@
 #include "display.h"
 
+#include "window_manager.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -144,8 +146,7 @@ bool Display::open(int scale, bool fullscreen, std::string* error) {
                  "tessellon: --scale %d (%dx%d) does not fit the screen; the window is %dx%d\n",
                  scale, kBaseW * scale, kBaseH * scale, size.w, size.h);
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   window_ = SDL_CreateWindow("Tessellon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                              size.h, flags);
   if (window_ == nullptr) {
@@ -153,6 +154,8 @@ bool Display::open(int scale, bool fullscreen, std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kBaseW / 2, kBaseH / 2);
+  has_window_manager_ = window_manager_running(window_);
+  if (fullscreen) toggle_fullscreen();
   renderer_ = make_renderer(window_);
   if (renderer_ == nullptr) {
     *error = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -323,14 +326,35 @@ void Display::draw_picture() {
 }
 
 bool Display::fullscreen() const {
-  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  return covering_ ||
+         (window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
 void Display::toggle_fullscreen() {
   if (window_ == nullptr) return;
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                    SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (has_window_manager_) {
+    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  // No window manager to ask: the window itself goes borderless over the whole display, and
+  // back to where and how large it was.
+  if (!covering_) {
+    SDL_GetWindowPosition(window_, &saved_.x, &saved_.y);
+    SDL_GetWindowSize(window_, &saved_.w, &saved_.h);
+    SDL_Rect bounds{};
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0) return;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
+  } else {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, saved_.w, saved_.h);
+    SDL_SetWindowPosition(window_, saved_.x, saved_.y);
+  }
+  covering_ = !covering_;
+  watch_.forget();
 }
 
 bool Display::capture(std::vector<uint8_t>* rgb, int* width, int* height, std::string* error) {

@@ -72,6 +72,8 @@ class Display {
   // Takes a new frame from the card when it shows something new, and presents when it did
   // or when `force` (the window was exposed or resized). True when it presented.
   bool update(const VideoCard& card, bool force);
+  // Full screen and back: SDL's own where a window manager carries it out, else the window
+  // made borderless over the whole display.
   void toggle_fullscreen();
   // The frame as shown (the 4:3 picture, without the borders), in RGB.
   bool capture(std::vector<uint8_t>* rgb, int* width, int* height, std::string* error);
@@ -118,6 +120,9 @@ class Display {
   uint64_t presents_ = 0;
   double render_ms_ = 0;
   uint8_t shown_mode_ = 0;
+  bool has_window_manager_ = true;
+  bool covering_ = false;  // full screen without a window manager
+  Rect saved_;             // the window's place before that
   CardWatch watch_;
   std::vector<uint32_t> argb_;
 };
