@@ -1,5 +1,6 @@
 #include "display.h"
 
+#include "icon.h"
 #include "window_manager.h"
 
 #include <algorithm>
@@ -41,6 +42,23 @@ SDL_Renderer* make_renderer(SDL_Window* window) {
   // Straight to the window's own framebuffer, not through an OpenGL texture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+void set_icon(SDL_Window* window) {
+  constexpr int kSize = 64;
+  const std::vector<uint8_t> indices = draw_icon(kSize);
+  uint8_t rgb[16][3];
+  icon_palette(rgb);
+  std::vector<uint32_t> argb(indices.size());
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const uint8_t* c = rgb[indices[i]];
+    argb[i] = 0xFF000000u | uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), kSize, kSize, 32,
+                                                            kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
 }
 
 }  // namespace
@@ -154,6 +172,7 @@ bool Display::open(int scale, bool fullscreen, std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kBaseW / 2, kBaseH / 2);
+  set_icon(window_);
   has_window_manager_ = window_manager_running(window_);
   if (fullscreen) toggle_fullscreen();
   renderer_ = make_renderer(window_);

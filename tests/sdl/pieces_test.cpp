@@ -6,6 +6,7 @@
 
 #include "audio_out.h"
 #include "display.h"
+#include "icon.h"
 #include "machine/machine.h"
 #include "screenshot.h"
 #include "window_backend.h"
@@ -182,6 +183,56 @@ TEST(Pace, DrawingRunsAtTheSpeedOfTheTimeAndIdleEarnsNoBurst) {
   EXPECT_EQ(advance_pace(second, 2 * second), 2 * second + call);
   // Work ahead of real time stacks up.
   EXPECT_EQ(advance_pace(3 * second, second), 3 * second + call);
+}
+
+TEST(Icon, OneUnbrokenCurveThroughEveryCellInTwoColours) {
+  for (int size : {16, 32, 48, 64, 256}) {
+    const std::vector<uint8_t> px = pc::sdl::draw_icon(size);
+    ASSERT_EQ(px.size(), static_cast<size_t>(size) * size);
+    int ink = 0;
+    for (uint8_t c : px) {
+      ASSERT_TRUE(c == pc::sdl::kIconInk || c == pc::sdl::kIconPaper) << size;
+      ink += c == pc::sdl::kIconInk;
+    }
+    // The ink is one piece (4-connected), so the curve never breaks, and it keeps off the edge.
+    std::vector<bool> seen(px.size());
+    std::vector<int> todo;
+    for (size_t i = 0; i < px.size() && todo.empty(); ++i) {
+      if (px[i] == pc::sdl::kIconInk) todo.push_back(static_cast<int>(i));
+    }
+    int reached = 0;
+    while (!todo.empty()) {
+      const int i = todo.back();
+      todo.pop_back();
+      if (seen[i] || px[i] != pc::sdl::kIconInk) continue;
+      seen[i] = true;
+      ++reached;
+      const int x = i % size;
+      const int y = i / size;
+      ASSERT_TRUE(x > 0 && y > 0 && x < size - 1 && y < size - 1) << size;
+      for (const int n : {i - 1, i + 1, i - size, i + size}) todo.push_back(n);
+    }
+    EXPECT_EQ(reached, ink) << size;
+    // A Hilbert curve visits every cell: each cell of the grid holds ink.
+    const int cells = size <= 32 ? 4 : 8;
+    const int cell = size / cells;
+    for (int cy = 0; cy < cells; ++cy) {
+      for (int cx = 0; cx < cells; ++cx) {
+        int in_cell = 0;
+        for (int y = cy * cell; y < (cy + 1) * cell; ++y) {
+          for (int x = cx * cell; x < (cx + 1) * cell; ++x) {
+            in_cell += px[static_cast<size_t>(y) * size + x] == pc::sdl::kIconInk;
+          }
+        }
+        EXPECT_GT(in_cell, 0) << size << ": cell " << cx << "," << cy;
+      }
+    }
+  }
+  uint8_t rgb[16][3];
+  pc::sdl::icon_palette(rgb);
+  EXPECT_EQ((std::vector<int>{rgb[1][0], rgb[1][1], rgb[1][2]}), (std::vector<int>{0, 0, 170}));
+  EXPECT_EQ((std::vector<int>{rgb[14][0], rgb[14][1], rgb[14][2]}),
+            (std::vector<int>{255, 255, 85}));
 }
 
 }  // namespace
