@@ -20,7 +20,7 @@ class FakeBackend : public Backend {
   uint64_t cycles_per_poll = 0;
   std::deque<uint16_t> keys_on_wait;  // typed one at a time when the program blocks
   std::vector<SpeakerChange> changes;
-  uint64_t drawn = 0;
+  uint64_t drawn = 0;  // drawing calls reported
   int key_waits = 0;
   int keyboard_polls = 0;
   int clock_polls = 0;
@@ -41,8 +41,8 @@ class FakeBackend : public Backend {
     machine().type_key(keys_on_wait.front());
     keys_on_wait.pop_front();
   }
-  void drew(uint32_t work_units) override {
-    drawn += work_units;
+  void drew() override {
+    ++drawn;
     if (after_drew) after_drew();
   }
   void speaker_changed(const SpeakerChange& change) override { changes.push_back(change); }
