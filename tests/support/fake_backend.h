@@ -23,7 +23,7 @@ class FakeBackend : public Backend {
   // Keys typed at their time (in cycles, in order) as a pause sleeps past it.
   std::vector<std::pair<uint64_t, uint16_t>> timed;
   std::vector<SpeakerChange> changes;
-  uint64_t drawn = 0;
+  uint64_t drawn = 0;  // drawing calls reported
   int key_waits = 0;
   int keyboard_polls = 0;
   int clock_polls = 0;
@@ -49,8 +49,8 @@ class FakeBackend : public Backend {
     machine().type_key(keys_on_wait.front());
     keys_on_wait.pop_front();
   }
-  void drew(uint32_t work_units) override {
-    drawn += work_units;
+  void drew() override {
+    ++drawn;
     if (after_drew) after_drew();
   }
   void speaker_changed(const SpeakerChange& change) override { changes.push_back(change); }
