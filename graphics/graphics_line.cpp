@@ -197,7 +197,7 @@ void line_call(pc::Machine& m, int x1, int y1, int x2, int y2) {
   draw_and_report(m, [&](const Planes& pl) {
     const GraphState& s = state();
     if (!axis_step(pl, s, x1, y1, x2, y2)) draw_line(pl, s, x1, y1, x2, y2);
-    return 1u;
+    return true;
   });
 }
 
@@ -286,7 +286,7 @@ void rectangle(int left, int top, int right, int bottom) {
     pc::gfx::draw_line(pl, s, right, top, right, bottom);
     pc::gfx::draw_line(pl, s, right, bottom, left, bottom);
     pc::gfx::draw_line(pl, s, left, bottom, left, top);
-    return 4u;
+    return true;
   });
 }
 
@@ -298,7 +298,7 @@ void circle(int x, int y, int radius) {
   const int64_t ry = static_cast<int64_t>(static_cast<double>(rx) * s.aspect + 0.5);
   pc::gfx::draw_and_report(m, [&](const pc::gfx::Planes& pl) {
     pc::gfx::draw_ellipse(pl, s, x, y, rx, ry, s.color);
-    return 1u;
+    return true;
   });
 }
 

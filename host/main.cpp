@@ -1,5 +1,5 @@
 // The tessellon executable: the host command line around the program.
-#include "host/options.h"
+#include "run_host.h"
 
 namespace tess {
 int main();

@@ -61,7 +61,7 @@ std::vector<Damage> corpus() {
   {
     auto lib = gxtest::library(
         {{"a.pcx", good().bytes()}, {"b.pcx", good().bytes()}, {"p.pcx", good().bytes()}});
-    lib.resize(128 + 26 + 10);  // the directory ends inside its second entry
+    lib.resize(gx::directory_end(1) + 10);  // the directory ends inside its second entry
     d.push_back({"directory cut short", lib, kOk, gx::gxERR_READ, gx::gxERR_READ, gx::gxERR_READ});
   }
   // The entry is found before the search reaches entries that are not in the file.

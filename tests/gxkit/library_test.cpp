@@ -92,7 +92,8 @@ TEST(Lookup, WindowReloadsNearTheEndFillCompletely) {
 
   EXPECT_EQ(found_marker(&lib, "pic8.pcx"), 8);
   EXPECT_EQ(lib.bbegent, 4);  // the window holds entries 4 to 9
-  EXPECT_EQ(0, std::memcmp(lib.bptr, file.bytes().data() + 128 + 26 * 4, 6 * 26));
+  EXPECT_EQ(0, std::memcmp(lib.bptr, file.bytes().data() + gx::directory_end(4),
+                           6 * gx::kLibraryEntryBytes));
   EXPECT_EQ(found_marker(&lib, "pic1.pcx"), 1);  // back to the start for the next search
   EXPECT_EQ(lib.bbegent, 0);
   gx::GXCLOSELIB(&lib);
@@ -103,7 +104,8 @@ TEST(Lookup, WindowReloadsNearTheEndFillCompletely) {
   EXPECT_EQ(lib.bmaxent, 39);
   EXPECT_EQ(found_marker(&lib, "pic9.pcx"), 9);
   EXPECT_EQ(lib.bbegent, 0);
-  EXPECT_EQ(0, std::memcmp(bucket, file.bytes().data() + 128, 10 * 26));
+  EXPECT_EQ(0, std::memcmp(bucket, file.bytes().data() + gx::kLibraryHeaderBytes,
+                           10 * gx::kLibraryEntryBytes));
   gx::GXCLOSELIB(&lib);
 }
 

@@ -3,8 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
+#include "gxkit/library_format.h"
 #include "tests/support/scenario.h"
 
 namespace scenarios {
@@ -16,6 +20,42 @@ namespace {
 std::string gxl(const std::vector<std::string>& args) {
   const scenario::Run run = scenario::run_raw((fs::path(TESS_BINARY_DIR) / "gxl").string(), args);
   return run.status == 0 ? "" : "gxl " + args[0] + ": " + run.err;
+}
+
+// The book's own library with entries renamed (rename NAME NEW) or with the first byte of
+// their data, the PCX mark, damaged (damage NAME); empty when it holds, else what is wrong.
+std::string changed_book(const std::vector<std::string>& changes, const fs::path& target) {
+  std::ifstream in(fs::path(TESS_BINARY_DIR) / "iter.gxl", std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (file.size() < gx::kLibraryHeaderBytes) return "the book's iter.gxl is missing";
+  const size_t n = file[gx::kLibraryCountAt] | (file[gx::kLibraryCountAt + 1] << 8);
+  for (size_t c = 0; c < changes.size();) {
+    const bool rename = changes[c] == "rename";
+    const size_t words = rename ? 3 : 2;
+    if ((!rename && changes[c] != "damage") || c + words > changes.size()) {
+      return "library book takes rename NAME NEW and damage NAME";
+    }
+    const std::string name = gx::entry_name(changes[c + 1]);
+    const std::string to = rename ? gx::entry_name(changes[c + 2]) : "";
+    if (name.empty() || (rename && to.empty())) return "not an 8.3 name in " + changes[c];
+    bool found = false;
+    for (size_t i = 0; i < n && gx::directory_end(i + 1) <= file.size(); ++i) {
+      gx::GXLIBENTRY entry;
+      std::memcpy(&entry, &file[gx::directory_end(i)], sizeof entry);
+      if (std::memcmp(entry.name, name.data(), gx::kEntryNameBytes) != 0) continue;
+      found = true;
+      if (rename) {
+        std::memcpy(&file[gx::directory_end(i) + gx::kEntryNameAt], to.data(), gx::kEntryNameBytes);
+      } else if (entry.offset < file.size()) {
+        file[entry.offset] = 0;
+      }
+    }
+    if (!found) return "the book's library has no entry " + changes[c + 1];
+    c += words;
+  }
+  std::ofstream(target, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return "";
 }
 
 }  // namespace
@@ -35,6 +75,10 @@ ScenarioFolder::ScenarioFolder(const fs::path& scenario_dir,
   own_ = true;
   const fs::path lib = path_ / "iter.gxl";
   if (library.size() == 1 && library[0] == "none") return;
+  if (library[0] == "book") {
+    *error = changed_book({library.begin() + 1, library.end()}, lib);
+    return;
+  }
   if (library.size() == 1 && fs::path(library[0]).extension() == ".gxl") {
     std::error_code ec;
     fs::copy_file(scenario_dir / library[0], lib, ec);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "gxkit/library_format.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -352,13 +354,8 @@ TEST_F(Gxl, LongPathsEmptyEntriesAndRawBytesInNames) {
                                 (deep / "menu2.png").string());
   EXPECT_EQ(extracted.status, 0) << extracted.err;
 
-  std::string empty(128 + 26, '\0');
-  empty[0] = 1;
-  empty[1] = '\xCA';
-  empty[94] = 1;
-  empty.replace(129, 12, "EMPTY   .PCX");
-  empty[128 + 14] = 154;
-  write("empty.gxl", empty);
+  const std::vector<uint8_t> empty = gx::pack_library({{"empty.pcx", {}}});
+  write("empty.gxl", std::string(empty.begin(), empty.end()));
   EXPECT_EQ(gxl("extract empty.gxl empty.pcx out.pcx").status, 0);
   EXPECT_EQ(fs::file_size(dir / "out.pcx"), 0u);
 
@@ -376,18 +373,19 @@ namespace {
 
 // verify finds duplicates and names no lookup can match in one pass over the directory.
 TEST_F(Gxl, VerifyNamesDuplicateAndMalformedEntries) {
-  const Outcome made = python(R"(
-import struct
-pcx = bytearray(128); pcx[0:4] = b'\x0a\x05\x01\x01'; pcx[65] = 4; pcx[66] = 2
-pcx = bytes(pcx) + b'\xc2\x00' * 4
-names = [b'A       .PCX', b'B       .PCX', b'A       .PCX', b'lower   .PCX', b'W*      .PCX']
-lib = bytearray(128 + 26 * len(names)); lib[0:2] = b'\x01\xca'; lib[94] = len(names)
-for i, n in enumerate(names):
-    lib[128 + 26 * i + 1:128 + 26 * i + 13] = n
-    struct.pack_into('<II', lib, 128 + 26 * i + 14, len(lib) + i * len(pcx), len(pcx))
-open('names.gxl', 'wb').write(bytes(lib) + pcx * len(names))
-)");
-  ASSERT_EQ(made.status, 0) << made.err;
+  // A valid 16-colour picture, under stored names a lookup finds twice or not at all.
+  const std::vector<uint8_t> px(16, 3);
+  const uint8_t palette[48] = {};
+  const std::vector<uint8_t> pcx = gx::encode_pcx(4, 4, px.data(), palette);
+  std::vector<gx::LibraryEntry> entries;
+  for (const char* name :
+       {"A       .PCX", "B       .PCX", "A       .PCX", "lower   .PCX", "W*      .PCX"}) {
+    gx::LibraryEntry e{"", pcx};
+    e.raw_name = name;
+    entries.push_back(e);
+  }
+  const std::vector<uint8_t> lib = gx::pack_library(entries);
+  write("names.gxl", std::string(lib.begin(), lib.end()));
   const Outcome r = gxl("verify names.gxl");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;

@@ -26,16 +26,4 @@ struct Options {
 // The program the machine runs; its result is the exit status.
 using ProgramMain = int (*)();
 
-// Parses the command line, builds the machine and back end, runs the program and returns
-// the process exit status (2 for a bad option or key script, 3 for a headless run whose
-// script ran out while the program waited for a key).
-// `inputs` are the files the program reads, relative to its working folder: no output may
-// be one of them.
-int run_host(int argc, char** argv, ProgramMain program,
-             const std::vector<std::string>& inputs = {});
-
-// The window back end's entry (backends/window): runs `program` on its own thread and the
-// window, audio and keys on the calling thread; returns the exit status.
-int run_window(const Options& options, ProgramMain program);
-
 }  // namespace pc

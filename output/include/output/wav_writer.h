@@ -29,6 +29,8 @@ class WavWriter {
   // Renders up to `end_cycles` and completes the file; when anything could not be written,
   // false with one line, and no file is left.
   bool finish(uint64_t end_cycles, std::string* error);
+  // Drops the file: the target stays as it was.
+  void abandon() { file_.abandon(); }
 
  private:
   void render_until(uint64_t cycles);

@@ -1,4 +1,4 @@
-#include "output/snapshot_folder.h"
+#include "output/snapshot_series.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
+#include "machine/machine.h"
 #include "output/output_file.h"
 #include "output/png_snapshot.h"
 
@@ -79,7 +81,7 @@ std::string beside(const std::string& path, const char* kind) {
 
 }  // namespace
 
-bool SnapshotFolder::open(const std::string& dir, std::string* error, int base) {
+bool SnapshotSeries::open(const std::string& dir, std::string* error, int base) {
   abandon();
   dir_ = dir;
   while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
@@ -124,13 +126,20 @@ bool SnapshotFolder::open(const std::string& dir, std::string* error, int base) 
   return true;
 }
 
-void SnapshotFolder::add(int width, int height, const uint8_t* pixels, const uint8_t palette[16][3],
-                         uint8_t bios_mode, uint64_t ms, const char* why) {
+void SnapshotSeries::take(const VideoCard& card, uint64_t cycles, const char* why) {
   if (work_fd_ < 0 || !error_.empty()) return;
+  const ModeInfo& mode = card.mode();
+  std::vector<uint8_t> pixels(static_cast<size_t>(mode.width) * mode.height);
+  uint8_t palette[16][3];
+  {
+    std::lock_guard<std::mutex> hold(card.lock());
+    card.scanout_indices(pixels.data());
+    card.palette_rgb(palette);
+  }
   char name[32];
   std::snprintf(name, sizeof name, "%04d.png", count_);
   std::string error;
-  if (!write_indexed_png(name, width, height, pixels, palette, &error, work_fd_)) {
+  if (!write_indexed_png(name, mode.width, mode.height, pixels.data(), palette, &error, work_fd_)) {
     // Named as the file the run was to leave, not the folder it is written in meanwhile.
     error_ = error;
     const size_t at = error_.find(name);
@@ -138,13 +147,13 @@ void SnapshotFolder::add(int width, int height, const uint8_t* pixels, const uin
     return;
   }
   char line[96];
-  std::snprintf(line, sizeof line, "%s\t0x%02x\t%llu\t%s\n", name, bios_mode,
-                static_cast<unsigned long long>(ms), why);
+  std::snprintf(line, sizeof line, "%s\t0x%02x\t%llu\t%s\n", name, mode.bios_mode,
+                static_cast<unsigned long long>(cycles * 1000 / kTimerHz), why);
   index_ += line;
   ++count_;
 }
 
-bool SnapshotFolder::finish(std::string* error) {
+bool SnapshotSeries::finish(std::string* error) {
   if (work_fd_ < 0) return true;
   std::string failure = error_;
   if (failure.empty() &&
@@ -184,7 +193,7 @@ bool SnapshotFolder::finish(std::string* error) {
   return true;
 }
 
-void SnapshotFolder::abandon() {
+void SnapshotSeries::abandon() {
   if (work_fd_ >= 0) {
     ::close(work_fd_);
     work_fd_ = -1;
