@@ -92,7 +92,14 @@ void run_with_faults(const Command& c) {
   clear_outputs();
   int runs = 0;
   for (const Fault& f : kFaults) {
-    std::vector<std::string> trace = {"-f", "-o", "strace.log", "-e",
+    // LeakSanitizer cannot stop a process that a tracer holds; the sanitizer build's other
+    // checks stay on.
+    std::vector<std::string> trace = {"-f",
+                                      "-o",
+                                      "strace.log",
+                                      "-E",
+                                      "ASAN_OPTIONS=detect_leaks=0",
+                                      "-e",
                                       std::string("trace=") + f.calls};
     if (f.inputs_only) {
       for (const std::string& input : c.inputs) {
