@@ -127,6 +127,17 @@ void run_with_faults(const Command& c) {
         }
       }
       fs::remove(dir / "strace.log");
+      if (run.err.find("Sanitizer") != std::string::npos &&
+          run.err.find("CHECK failed") != std::string::npos) {
+        // The sanitizer build's runtime writes for itself too; a fault there is its own.
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const auto& [name, bytes] : inputs) {
+          fs::create_directories((dir / name).parent_path());
+          std::ofstream(dir / name, std::ios::binary) << bytes;
+        }
+        continue;
+      }
       ++runs;
       // The line itself may be what failed to be written.
       const bool on_stderr = injected.find("write(2,") != std::string::npos;

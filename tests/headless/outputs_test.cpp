@@ -2,6 +2,7 @@
 // output is refused before the run, a failed write leaves no partial file, a snapshot folder
 // holds one whole run, relative outputs stay where they were named from.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -27,7 +28,8 @@ struct Folder {
   Folder() {
     dir = fs::temp_directory_path() /
           ("tess_outputs_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy_file(fs::path(TESS_BINARY_DIR) / "iter.gxl", dir / "iter.gxl");

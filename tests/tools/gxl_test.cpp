@@ -37,7 +37,8 @@ class Gxl : public ::testing::Test {
   void SetUp() override {
     dir = fs::temp_directory_path() /
           ("gxl_test_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
