@@ -17,10 +17,11 @@ struct InterruptScope {
 
 }  // namespace
 
-Machine& machine() {
-  static Machine the_machine;
-  return the_machine;
-}
+namespace detail {
+// The highest priority a program may give: constructed before, and destroyed after, every
+// static object of the program that might reach it.
+Machine the_machine __attribute__((init_priority(101)));
+}  // namespace detail
 
 void Machine::reset() {
   layers.clear();
@@ -46,7 +47,7 @@ void Machine::reset() {
   posted_.store(false);
 }
 
-void Machine::service() {
+void Machine::service_due() {
   if (posted_.load(std::memory_order_acquire)) {
     std::vector<uint16_t> keys;
     bool quit = false;

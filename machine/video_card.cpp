@@ -66,7 +66,7 @@ bool VideoCard::set_mode(uint8_t bios_mode) {
   if (m == nullptr) return false;
   mode_ = m;
   start_ = 0;
-  for (auto& p : planes_) p.fill(0);
+  planes_.fill(0);
   text_.fill(kBlankCell);
   cursor_col = 0;
   cursor_row = 0;
@@ -98,9 +98,9 @@ void VideoCard::put_pixel(uint32_t base, int bytes_per_line, int x, int y, uint8
   const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
   for (int p = 0; p < 4; ++p) {
     if (color & (1 << p)) {
-      planes_[p][off] |= mask;
+      plane(p)[off] |= mask;
     } else {
-      planes_[p][off] &= static_cast<uint8_t>(~mask);
+      plane(p)[off] &= static_cast<uint8_t>(~mask);
     }
   }
 }
@@ -111,7 +111,7 @@ uint8_t VideoCard::get_pixel(uint32_t base, int bytes_per_line, int x, int y) co
                        (kPlaneBytes - 1);
   const int shift = 7 - (x & 7);
   uint8_t c = 0;
-  for (int p = 0; p < 4; ++p) c |= static_cast<uint8_t>(((planes_[p][off] >> shift) & 1) << p);
+  for (int p = 0; p < 4; ++p) c |= static_cast<uint8_t>(((plane(p)[off] >> shift) & 1) << p);
   return c;
 }
 
@@ -159,9 +159,8 @@ inline uint64_t combine(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
 
 // Visits every 8-pixel group of the shown page, line by line.
 template <typename Sink>
-void scan_groups(const ModeInfo& m, uint32_t start,
-                 const std::array<std::array<uint8_t, VideoCard::kPlaneBytes>, 4>& planes,
-                 const uint16_t* text, Sink&& sink) {
+void scan_groups(const ModeInfo& m, uint32_t start, const uint8_t* planes, const uint16_t* text,
+                 Sink&& sink) {
   if (m.text) {
     for (int y = 0; y < m.height; ++y) {
       const int row = y / 16;
@@ -178,10 +177,10 @@ void scan_groups(const ModeInfo& m, uint32_t start,
     }
     return;
   }
-  const uint8_t* p0 = planes[0].data();
-  const uint8_t* p1 = planes[1].data();
-  const uint8_t* p2 = planes[2].data();
-  const uint8_t* p3 = planes[3].data();
+  const uint8_t* p0 = planes;
+  const uint8_t* p1 = planes + VideoCard::kPlaneBytes;
+  const uint8_t* p2 = planes + 2 * VideoCard::kPlaneBytes;
+  const uint8_t* p3 = planes + 3 * VideoCard::kPlaneBytes;
   constexpr uint32_t kMask = VideoCard::kPlaneBytes - 1;
   const uint32_t bpl = static_cast<uint32_t>(m.bytes_per_line);
   for (int y = 0; y < m.height; ++y) {
@@ -218,10 +217,11 @@ void planes_to_indices(const uint8_t* const planes[4], size_t bytes, uint8_t* ou
 
 void VideoCard::scanout_indices(uint8_t* out) const {
   const size_t w = static_cast<size_t>(mode_->width);
-  scan_groups(*mode_, start_, planes_, text_.data(), [out, w](int y, int group, uint64_t px) {
-    // Little-endian byte order puts the leftmost pixel first.
-    std::memcpy(out + static_cast<size_t>(y) * w + static_cast<size_t>(group) * 8, &px, 8);
-  });
+  scan_groups(
+      *mode_, start_, planes_.data(), text_.data(), [out, w](int y, int group, uint64_t px) {
+        // Little-endian byte order puts the leftmost pixel first.
+        std::memcpy(out + static_cast<size_t>(y) * w + static_cast<size_t>(group) * 8, &px, 8);
+      });
 }
 
 void VideoCard::palette_rgb(uint8_t out[16][3]) const {
@@ -243,7 +243,7 @@ void VideoCard::scanout_argb(uint32_t* out) const {
   for (int i = 0; i < 256; ++i) pair[i] = argb[i & 15] | (uint64_t{argb[i >> 4]} << 32);
   const size_t w = static_cast<size_t>(mode_->width);
   scan_groups(
-      *mode_, start_, planes_, text_.data(), [out, w, &pair](int y, int group, uint64_t px) {
+      *mode_, start_, planes_.data(), text_.data(), [out, w, &pair](int y, int group, uint64_t px) {
         const uint64_t nibbles = px | (px >> 4);  // even bytes now hold a pixel pair each
         uint64_t quad[4] = {pair[nibbles & 0xFF], pair[(nibbles >> 16) & 0xFF],
                             pair[(nibbles >> 32) & 0xFF], pair[(nibbles >> 48) & 0xFF]};

@@ -57,6 +57,7 @@ class HeadlessBackend : public Backend {
   bool finish(std::string* error);
 
   uint64_t now() override { return now_; }
+  const uint64_t* clock_counter() override { return &now_; }
   void clock_polled() override;
   void sleep_until(uint64_t cycles) override;
   void keyboard_polled() override;
