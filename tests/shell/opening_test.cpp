@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/picture_library.h"
+#include "tests/support/picture_library.h"
 #include "tests/support/scenario.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "machine/machine.h"
@@ -26,6 +27,7 @@ class FakeBackend : public Backend {
   int key_waits = 0;
   int keyboard_polls = 0;
   int clock_polls = 0;
+  std::function<void()> after_drew;  // a look at the card each time work was drawn
 
   uint64_t now() override { return cycles += cycles_per_read; }
   const uint64_t* clock_counter() override { return counter_clock ? &cycles : nullptr; }
@@ -43,7 +45,10 @@ class FakeBackend : public Backend {
     machine().type_key(keys_on_wait.front());
     keys_on_wait.pop_front();
   }
-  void drew(uint32_t work_units) override { drawn += work_units; }
+  void drew(uint32_t work_units) override {
+    drawn += work_units;
+    if (after_drew) after_drew();
+  }
   void speaker_changed(const SpeakerChange& change) override { changes.push_back(change); }
 };
 
