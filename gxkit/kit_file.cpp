@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "gxkit/gxkit.h"
 #include "machine/machine.h"
@@ -23,7 +24,15 @@ struct Slot {
   std::FILE* host = nullptr;
   MemoryFile memory;
   long long length = 0;
+  // Bytes of the host file from window_pos on, so that the many small reads of one picture
+  // (its header, then buffer after buffer) cost one seek and one read between them.
+  std::vector<uint8_t> window;
+  uint64_t window_pos = 0;
 };
+
+// Reads up to this long go through the window, which is filled this long from where they
+// start; the kit's whole picture buffer fits.
+constexpr size_t kWindowBytes = 32 * 1024;
 
 // DOS hands out handles from 5 on; the kit never holds more than a few files at once.
 constexpr uint16_t kFirstHandle = 5;
@@ -54,6 +63,16 @@ Slot* slot(uint16_t handle) {
   if (handle < kFirstHandle || handle >= kFirstHandle + kSlots) return nullptr;
   Slot& s = open_files()[handle - kFirstHandle];
   return s.used ? &s : nullptr;
+}
+
+long read_host(std::FILE* host, uint64_t pos, void* buffer, size_t bytes) {
+  if (std::fseek(host, static_cast<long>(pos), SEEK_SET) != 0) return -1;
+  const size_t got = std::fread(buffer, 1, bytes, host);
+  if (got < bytes && std::ferror(host)) {
+    std::clearerr(host);
+    return -1;
+  }
+  return static_cast<long>(got);
 }
 
 }  // namespace
@@ -126,13 +145,19 @@ long read_at(uint16_t handle, uint64_t pos, void* buffer, size_t bytes) {
     std::memcpy(buffer, s->memory.data + pos, n);
     return static_cast<long>(n);
   }
-  if (std::fseek(s->host, static_cast<long>(pos), SEEK_SET) != 0) return -1;
-  const size_t got = std::fread(buffer, 1, n, s->host);
-  if (got < n && std::ferror(s->host)) {
-    std::clearerr(s->host);
-    return -1;
+  if (pos >= s->window_pos && pos + n <= s->window_pos + s->window.size()) {
+    std::memcpy(buffer, s->window.data() + (pos - s->window_pos), n);
+    return static_cast<long>(n);
   }
-  return static_cast<long>(got);
+  if (n > kWindowBytes) return read_host(s->host, pos, buffer, n);
+  s->window.resize(kWindowBytes);
+  const long got = read_host(s->host, pos, s->window.data(), kWindowBytes);
+  s->window.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  s->window_pos = pos;
+  if (got < 0) return -1;
+  const size_t copied = std::min(n, s->window.size());
+  std::memcpy(buffer, s->window.data(), copied);
+  return static_cast<long>(copied);
 }
 
 long long size(uint16_t handle) {
