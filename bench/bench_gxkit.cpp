@@ -1,6 +1,7 @@
 // Speed of the kit on the book's pictures: decoding a 640 x 480 16-colour library entry into
-// a virtual picture (its peer, Pillow, runs beside it in bench/figures.py); the plain copy of a full-screen virtual picture to the screen; and the whole picture
-// display of a full-screen picture.
+// a virtual picture (its peer, Pillow, runs beside it in bench/figures.py); the plain copy of a
+// full-screen virtual picture to the screen; and the whole picture display of a full-screen
+// picture.
 
 #include <benchmark/benchmark.h>
 

@@ -265,12 +265,12 @@ void bar(int left, int top, int right, int bottom) {
   bottom = std::min(bottom, s.height - 1);
   // A bar wholly off the screen still counts as one piece of work.
   if (left > right || top > bottom) {
-    pc::gfx::report_work(m, 1);
+    pc::gfx::report_drawing(m, true);
     return;
   }
   pc::gfx::draw_and_report(m, [&](const pc::gfx::Planes& pl) {
     pc::gfx::fill_rect(pl, s, left, top, right, bottom);
-    return 1u;
+    return true;
   });
 }
 
@@ -295,7 +295,7 @@ void floodfill(int x, int y, int border) {
     std::fill(w.region.begin(), w.region.end(), 0);
     const long filled = pc::gfx::find_region(w, pl, s, x, y, b);
     if (filled > 0) pc::gfx::paint_region(w, pl, s);
-    return static_cast<uint32_t>((filled + 999) / 1000);
+    return filled > 0;
   });
 }
 

@@ -194,14 +194,14 @@ void draw_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, in
   return true;
 }
 
-// One line of the current settings, reported as one unit of work.
+// One line of the current settings, reported as drawing.
 [[gnu::always_inline]] inline void line_call(pc::Machine& m, const GraphState& s, int x1, int y1,
                                              int x2, int y2) {
   {
     CardHold hold(m.video);
     if (!axis_step(m.video, s, x1, y1, x2, y2)) draw_line(planes(m), s, x1, y1, x2, y2);
   }
-  report_work(m, 1);
+  report_drawing(m, true);
 }
 
 void plot_clipped(const Planes& pl, const GraphState& s, int64_t x, int64_t y, uint8_t c) {
@@ -290,7 +290,7 @@ void rectangle(int left, int top, int right, int bottom) {
     pc::gfx::draw_line(pl, s, right, top, right, bottom);
     pc::gfx::draw_line(pl, s, right, bottom, left, bottom);
     pc::gfx::draw_line(pl, s, left, bottom, left, top);
-    return 4u;
+    return true;
   });
 }
 
@@ -302,7 +302,7 @@ void circle(int x, int y, int radius) {
   const int64_t ry = static_cast<int64_t>(static_cast<double>(rx) * s.aspect + 0.5);
   pc::gfx::draw_and_report(m, [&](const pc::gfx::Planes& pl) {
     pc::gfx::draw_ellipse(pl, s, x, y, rx, ry, s.color);
-    return 1u;
+    return true;
   });
 }
 

@@ -134,7 +134,7 @@ int16_t FXPUTIMAGE(FXIMAGE* image, int16_t x, int16_t y, int16_t page) {
       }
     }
   }
-  if (m.has_backend()) m.backend().drew(1);
+  m.drew();
   return gxSUCCESS;
 }
 

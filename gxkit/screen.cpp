@@ -59,7 +59,7 @@ inline void copy_bytes(uint8_t* dst, const uint8_t* src, uint32_t n) {
 // A copy to the screen is one piece of drawing, however large.
 void drew() {
   pc::Machine& m = pc::machine();
-  m.drew(1);
+  m.drew();
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "headless_backend.h"
+#include "host/snap_on.h"
 
 namespace pc {
 
@@ -53,10 +53,14 @@ const char kHelpText[] =
     "Keys:\n"
     "  menu                Left and Right arrows move the highlight, Enter chooses,\n"
     "                      Esc ends the program\n"
-    "  elsewhere           any key goes on to the next step; Esc also ends the\n"
-    "                      Hilbert curve early and cuts pauses and effects short\n"
-    "  window              Alt+Enter or F11 toggles full screen; PrintScreen saves\n"
-    "                      the screen as a PNG\n"
+    "  Hilbert curve       Esc stops the curve once the order being drawn is done\n"
+    "  elsewhere           any key, Esc too, goes on to the next step when the book\n"
+    "                      next waits for a key; pauses, effects and animations run\n"
+    "                      their course, and keys pressed meanwhile wait their turn\n"
+    "  window              Ctrl+F9 ends the book at once from anywhere (status 0);\n"
+    "                      Alt+Enter or F11 toggles full screen; PrintScreen or\n"
+    "                      Ctrl+F5 saves the screen at its own size as a 16-colour\n"
+    "                      PNG and, beside it, as shown (NAME-4x3.png)\n"
     "\n"
     "Key scripts:\n"
     "Tokens separated by blanks. Each is a key name (enter esc left right up down\n"
@@ -64,20 +68,23 @@ const char kHelpText[] =
     "printable character (a, Q, 7, ?). A plain key is typed the next time the\n"
     "program waits for a key with the keyboard buffer empty. A token +N (N\n"
     "milliseconds, its own token) before a key makes that key timed: it is typed N\n"
-    "ms of emulated time after the previous scripted key, or after the start,\n"
+    "ms of emulated time after the previous scripted key was due (rounded up to\n"
+    "a cycle of the 1,193,180 Hz timer clock), or after the start,\n"
     "whatever the program is doing then. For example --keys \"space +1500 esc enter\"\n"
     "types Space at the first key wait, Esc 1.5 s later and Enter at the next key\n"
     "wait after that.\n"
     "\n"
     "Exit status:\n"
     "  0 to 255            what the program returns (0 after Esc in the menu)\n"
+    "  1                   the window cannot open, or the program stopped on an\n"
+    "                      internal fault\n"
     "  2                   a bad option, option value or key script, or an output\n"
     "                      file or folder that cannot be made or written\n"
     "  3                   headless: the program waits for a key and the key script\n"
     "                      is used up; or it polls on for 10 minutes of emulated\n"
     "                      time with no key left to come by itself\n"
-    "  130, 143            headless: ended by SIGINT or SIGTERM, with every file\n"
-    "                      completed; the window ends with 0\n";
+    "  129, 130, 143       headless: ended by SIGHUP, SIGINT or SIGTERM, with every\n"
+    "                      file completed; the window ends with 0\n";
 
 const char kVersionText[] = "tessellon 1.1.0\n";
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -394,19 +395,81 @@ TEST(Host, SameCommandGivesByteIdenticalFiles) {
 }
 
 TEST(Host, SignalsEndAHeadlessRunWithItsFilesComplete) {
-  // The probe reads the clock for ever; the far timed key keeps the run from counting as
-  // stalled, so only the signal ends it.
-  for (const auto& [signal, status] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+  // The probe raises the signal itself at a known point and then reads the clock for ever;
+  // the far timed key keeps the run from counting as stalled, so only the signal ends it.
+  const struct {
+    const char* key;
+    int status;
+  } cases[] = {{"T", 128 + SIGTERM}, {"I", 128 + SIGINT}, {"U", 128 + SIGHUP}};
+  for (const auto& c : cases) {
     RunOptions options;
-    options.stop_after_ms = 200;
-    options.stop_signal = signal;
-    const scenario::Run run = probe("g h +86400000 a", options);
-    EXPECT_EQ(run.status, status) << run.err;
+    options.wav = true;
+    const scenario::Run run = probe(std::string("g s ") + c.key + " +86400000 a", options);
+    EXPECT_EQ(run.status, c.status) << c.key << ": " << run.err;
     ASSERT_FALSE(run.trace_lines.empty());
     EXPECT_EQ(run.events().back().event + " " + run.events().back().args,
-              "exit " + std::to_string(status));
-    EXPECT_EQ(run.snaps.size(), 2u);
+              "exit " + std::to_string(c.status));
+    EXPECT_EQ(run.snaps.size(), 3u) << "every snapshot up to the signal is listed";
+    const std::string wav = scenario::read_file(run.wav);
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(le(wav, 40, 4) + 44, wav.size()) << "the WAV header is completed";
+    EXPECT_NEAR(le(wav, 40, 4) / 2.0, run.events("exit").back().ms * 44.1, 2.0);
   }
+}
+
+TEST(Host, AFaultInTheProgramStillCompletesEveryFile) {
+  RunOptions options;
+  options.wav = true;
+  const scenario::Run run = probe("g s r", options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tessellon: the program stopped: probe fault\n");
+  ASSERT_FALSE(run.trace_lines.empty());
+  EXPECT_EQ(run.events().back().event + " " + run.events().back().args, "exit 1");
+  EXPECT_EQ(run.snaps.size(), 3u) << "the index lists every snapshot up to the fault";
+  const std::string wav = scenario::read_file(run.wav);
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(le(wav, 40, 4) + 44, wav.size());
+}
+
+TEST(Host, TheWindowIsAModuleThatOnlyAWindowRunLoads) {
+  RunOptions options;
+  options.snap = false;
+  const scenario::Run headless = probe("m q", options);
+  EXPECT_EQ(headless.status, 5) << headless.err;
+  EXPECT_NE(headless.out.find("sdl absent"), std::string::npos) << headless.out;
+
+  // With SDL's dummy drivers the window opens unseen.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  options.headless = false;
+  options.extra = {"--mute"};
+  const scenario::Run window = probe("m q", options);
+  EXPECT_EQ(window.status, 5) << window.err;
+  EXPECT_NE(window.out.find("sdl loaded"), std::string::npos) << window.out;
+  ASSERT_FALSE(window.trace_lines.empty());
+  EXPECT_EQ(window.trace_lines.back().substr(window.trace_lines.back().find(' ')), " exit 5");
+
+  // Without a sound device the window says so in one line of its own, and nothing of the
+  // audio library's (a machine with a device says nothing at all).
+  options.extra = {};
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  const scenario::Run unheard = probe("q", options);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(unheard.status, 5) << unheard.err;
+  EXPECT_LE(count_lines(unheard.err), 1) << unheard.err;
+  EXPECT_EQ(unheard.err.find("ALSA lib"), std::string::npos) << unheard.err;
+
+  // A program without its module says so in one line and asks for --headless.
+  const fs::path alone = headless.dir / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(TESS_BINARY_DIR "/tess_probe", alone / "tess_probe");
+  const scenario::Run missing = scenario::run_raw((alone / "tess_probe").string(), {"--keys=q"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(count_lines(missing.err), 1) << missing.err;
+  EXPECT_NE(missing.err.find("tessellon-window.so is not installed"), std::string::npos)
+      << missing.err;
+  EXPECT_NE(missing.err.find("try --headless"), std::string::npos) << missing.err;
+  EXPECT_TRUE(missing.out.empty());
 }
 
 TEST(Host, ARunThatPollsOnWithNoKeyToComeEnds) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -22,8 +23,10 @@ class FakeBackend : public Backend {
   // attach, and meant for a clock that does not move at readings.
   bool counter_clock = false;
   std::deque<uint16_t> keys_on_wait;  // typed one at a time when the program blocks
+  // Keys typed at their time (in cycles, in order) as a pause sleeps past it.
+  std::vector<std::pair<uint64_t, uint16_t>> timed;
   std::vector<SpeakerChange> changes;
-  uint64_t drawn = 0;
+  uint64_t drawn = 0;  // drawing calls reported
   int key_waits = 0;
   int keyboard_polls = 0;
   int clock_polls = 0;
@@ -36,6 +39,11 @@ class FakeBackend : public Backend {
     cycles += cycles_per_poll;
   }
   void sleep_until(uint64_t c) override {
+    while (!timed.empty() && timed.front().first <= c) {
+      if (timed.front().first > cycles) cycles = timed.front().first;
+      machine().type_key(timed.front().second);
+      timed.erase(timed.begin());
+    }
     if (c > cycles) cycles = c;
   }
   void keyboard_polled() override { ++keyboard_polls; }
@@ -45,8 +53,8 @@ class FakeBackend : public Backend {
     machine().type_key(keys_on_wait.front());
     keys_on_wait.pop_front();
   }
-  void drew(uint32_t work_units) override {
-    drawn += work_units;
+  void drew() override {
+    ++drawn;
     if (after_drew) after_drew();
   }
   void speaker_changed(const SpeakerChange& change) override { changes.push_back(change); }

@@ -89,10 +89,6 @@ void spawn_and_wait(const std::vector<std::string>& argv, const RunOptions& opti
   const auto deadline = Clock::now() + std::chrono::seconds(options.timeout_seconds);
   bool terminated = false;
   auto kill_at = Clock::time_point::max();
-  const auto stop_at = options.stop_after_ms > 0
-                           ? Clock::now() + std::chrono::milliseconds(options.stop_after_ms)
-                           : Clock::time_point::max();
-  bool stopped = false;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&run->out, &run->err};
   int open_fds = 2;
@@ -112,10 +108,6 @@ void spawn_and_wait(const std::vector<std::string>& argv, const RunOptions& opti
       }
     }
     const auto now = Clock::now();
-    if (!stopped && now > stop_at) {
-      ::kill(pid, options.stop_signal);
-      stopped = true;
-    }
     if (!terminated && now > deadline) {
       ADD_FAILURE() << argv[0] << " still runs after " << options.timeout_seconds << " s: stopped";
       ::kill(pid, SIGTERM);

@@ -66,8 +66,6 @@ struct RunOptions {
   bool headless = true;            // pass --headless
   std::vector<std::string> extra;  // more arguments, after the others
   int timeout_seconds = 120;       // then SIGTERM, and SIGKILL 5 s later (a test failure)
-  int stop_after_ms = 0;           // > 0: send stop_signal after this long (wall time)
-  int stop_signal = 15;            // the signal stop_after_ms sends (SIGTERM)
 };
 
 // Runs TESS_BINARY_DIR/tessellon with `args` and the key script.
