@@ -24,10 +24,14 @@ struct Slot {
   std::FILE* host = nullptr;
   MemoryFile memory;
   long long length = 0;
-  // Bytes of the host file from window_pos on, so that the many small reads of one picture
-  // (its header, then buffer after buffer) cost one seek and one read between them.
-  std::vector<uint8_t> window;
-  uint64_t window_pos = 0;
+  // Two windows of the host file's bytes, so that the many small reads of one picture (its
+  // header, then buffer after buffer) cost one seek and one read between them, and the
+  // library's directory, read between pictures, keeps a window of its own.
+  struct Window {
+    std::vector<uint8_t> bytes;
+    uint64_t pos = 0;
+  } windows[2];
+  int last_used = 0;
 };
 
 // Reads up to this long go through the window, which is filled this long from where they
@@ -145,18 +149,24 @@ long read_at(uint16_t handle, uint64_t pos, void* buffer, size_t bytes) {
     std::memcpy(buffer, s->memory.data + pos, n);
     return static_cast<long>(n);
   }
-  if (pos >= s->window_pos && pos + n <= s->window_pos + s->window.size()) {
-    std::memcpy(buffer, s->window.data() + (pos - s->window_pos), n);
-    return static_cast<long>(n);
+  for (int i = 0; i < 2; ++i) {
+    const Slot::Window& w = s->windows[i];
+    if (pos >= w.pos && pos + n <= w.pos + w.bytes.size()) {
+      std::memcpy(buffer, w.bytes.data() + (pos - w.pos), n);
+      s->last_used = i;
+      return static_cast<long>(n);
+    }
   }
   if (n > kWindowBytes) return read_host(s->host, pos, buffer, n);
-  s->window.resize(kWindowBytes);
-  const long got = read_host(s->host, pos, s->window.data(), kWindowBytes);
-  s->window.resize(got < 0 ? 0 : static_cast<size_t>(got));
-  s->window_pos = pos;
+  s->last_used ^= 1;  // the window used longer ago is filled anew
+  Slot::Window& w = s->windows[s->last_used];
+  w.bytes.resize(kWindowBytes);
+  const long got = read_host(s->host, pos, w.bytes.data(), kWindowBytes);
+  w.bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  w.pos = pos;
   if (got < 0) return -1;
-  const size_t copied = std::min(n, s->window.size());
-  std::memcpy(buffer, s->window.data(), copied);
+  const size_t copied = std::min(n, w.bytes.size());
+  std::memcpy(buffer, w.bytes.data(), copied);
   return static_cast<long>(copied);
 }
 
