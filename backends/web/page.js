@@ -33,6 +33,7 @@
     frames: 0,
     firstFrameMs: null,  // performance.now() of the first frame on the canvas
     notes: [],
+    audio: 'none',     // the audio context's state
     canvas: source,
     snapshot: takeSnapshot,
   };
@@ -153,6 +154,7 @@
   }
 
   // ---- keys ----
+  const kKeyNameBytes = 32;
   window.addEventListener('keydown', (event) => {
     if (api.state === 'cover') {
       // The key that lets sound start is not typed.
@@ -167,9 +169,11 @@
     }
     // Shortcuts with Ctrl, Alt or Meta stay the browser's.
     if (event.ctrlKey || event.altKey || event.metaKey || api.state !== 'running') return;
-    // A held key repeats as the browser repeats it, as a PC's typematic does.
-    if (Module.ccall('tess_web_key', 'number', ['string', 'number'],
-                     [event.key, event.shiftKey ? 1 : 0])) {
+    // A held key repeats as the browser repeats it, as a PC's typematic does. The key's name
+    // goes through the program's own buffer: ccall would take the sleeping program's place
+    // in Asyncify's bookkeeping.
+    Module.stringToUTF8(event.key, Module._tess_web_key_name(), kKeyNameBytes);
+    if (Module._tess_web_key(event.shiftKey ? 1 : 0)) {
       event.preventDefault();
       wakeNow();
     }
@@ -186,6 +190,10 @@
   let nextTime = 0;
   try {
     audio = new (window.AudioContext || window.webkitAudioContext)();
+    api.audio = audio.state;
+    audio.addEventListener('statechange', () => {
+      api.audio = audio.state;
+    });
   } catch (e) {
     audio = null;
   }
@@ -238,25 +246,20 @@
   }
 
   // Sound may start at once, or only after a key or a click: then the book waits behind the
-  // cover, so that the opening tune is heard from its first note.
+  // cover, so that the opening tune is heard from its first note. A context that is allowed
+  // but slow to start lifts the cover by itself when it runs.
   function ready() {
     api.state = 'ready';
     if (audio === null || audio.state === 'running') {
       begin();
       return;
     }
-    let decided = false;
-    audio.resume().then(() => {
-      if (!decided) {
-        decided = true;
-        begin();
-      }
-    }, () => {});
+    audio.resume().then(begin, () => {});
     setTimeout(() => {
-      if (decided || api.state !== 'ready') return;
-      decided = true;
+      if (api.state !== 'ready') return;
       api.state = 'cover';
       cover.hidden = false;
+      console.info('tessellon: ' + cover.textContent);
     }, 100);
   }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,10 +121,17 @@ EMSCRIPTEN_KEEPALIVE int tess_web_run(const char* keys, int seconds_of_day) {
   return status;
 }
 
-// A key pressed on the page; 1 when it is a key of the PC keyboard (typed, and the page keeps
-// it from the browser).
-EMSCRIPTEN_KEEPALIVE int tess_web_key(const char* dom_key, int shift) {
-  const uint16_t word = page_key_word(dom_key, shift != 0);
+// Where the page writes the name of a key pressed (KeyboardEvent.key, UTF-8).
+EMSCRIPTEN_KEEPALIVE char* tess_web_key_name() {
+  static char name[32];
+  return name;
+}
+
+// The key named in tess_web_key_name() was pressed on the page; 1 when it is a key of the PC
+// keyboard (typed, and the page keeps it from the browser).
+EMSCRIPTEN_KEEPALIVE int tess_web_key(int shift) {
+  const char* name = tess_web_key_name();
+  const uint16_t word = page_key_word(std::string(name, strnlen(name, 32)), shift != 0);
   if (word == 0) return 0;
   machine().post_key(word);
   return 1;

@@ -61,7 +61,8 @@ function findChromium() {
   return null;
 }
 
-// Starts a headless Chromium with a fresh profile. `autoplay`: sound may start without a key.
+// Starts a headless Chromium with a fresh profile. `autoplay`: sound may start without a key
+// or a click; else the browser's own rule holds.
 async function launch({autoplay = true} = {}) {
   const puppeteer = require('puppeteer-core');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tessellon-chromium-'));
@@ -87,9 +88,11 @@ async function launch({autoplay = true} = {}) {
   return browser;
 }
 
-// Opens the page, collecting console errors and page errors in `page.errors`.
-async function open(browser, url) {
+// Opens the page, collecting console errors and page errors in `page.errors`; `beforeLoad`
+// runs in the page before any of its scripts.
+async function open(browser, url, beforeLoad = null) {
   const page = await browser.newPage();
+  if (beforeLoad !== null) await page.evaluateOnNewDocument(beforeLoad);
   page.errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error') page.errors.push(message.text());
@@ -130,5 +133,40 @@ async function screenOf(page) {
   }).then((s) => ({...s, pixels: Buffer.from(s.pixels, 'base64')}));
 }
 
-module.exports = {repo, webBuild, nativeBuild, serve, findChromium, launch, open, untilWaiting,
+// The page served and a browser started before the tests of the calling file, both stopped
+// after them.
+function setUp(options = {}) {
+  const {after, before} = require('node:test');
+  const env = {server: null, browser: null};
+  before(async () => {
+    env.server = await serve(webBuild);
+    env.browser = await launch(options);
+  });
+  after(async () => {
+    await env.browser.close();
+    await env.server.close();
+  });
+  return env;
+}
+
+module.exports = {setUp, repo, webBuild, nativeBuild, serve, findChromium, launch, open, untilWaiting,
                   screenOf, execFileSync};
+
+// The native headless run of the same key script in `folder` (the picture library as it is
+// there): its exit status and the snapshots at every key wait, with the index's modes.
+function nativeRun(keys, folder = nativeBuild) {
+  const {readIndexedPng} = require('./png.js');
+  const snaps = fs.mkdtempSync(path.join(os.tmpdir(), 'tessellon-snaps-'));
+  const run = spawnSync(path.join(nativeBuild, 'tessellon'),
+                        ['--headless', '--dir', folder, '--snap', snaps, '--keys', keys],
+                        {encoding: 'utf8'});
+  const index = fs.readFileSync(path.join(snaps, 'index.tsv'), 'utf8').trim().split('\n').slice(1);
+  const screens = index.map((line) => {
+    const [file, mode] = line.split('\t');
+    return {mode: parseInt(mode, 16), ...readIndexedPng(fs.readFileSync(path.join(snaps, file)))};
+  });
+  fs.rmSync(snaps, {recursive: true, force: true});
+  return {status: run.status, screens};
+}
+
+module.exports.nativeRun = nativeRun;
