@@ -14,8 +14,9 @@ PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-
 
 .PHONY: all build setup run test install clean web web-setup web-run web-test web-test-if-ready
 
-# Debian packages the page and its tests need: the compiler, the browser, npm for puppeteer-core.
-WEB_PACKAGES := emscripten chromium nodejs npm
+# Debian packages the page and its tests need: the compiler, the browser and Node.js; npm
+# (for puppeteer-core) comes with a Node.js from elsewhere, else from Debian.
+WEB_PACKAGES := emscripten chromium nodejs
 
 all: build
 
@@ -38,6 +39,7 @@ test: setup build
 # The page: the native build makes the glyph tables and iter.gxl, the web build reuses them.
 web-setup:
 	@./tools/setup.sh $(WEB_PACKAGES)
+	@command -v npm >/dev/null || ./tools/setup.sh npm
 
 $(WEB_BUILD)/CMakeCache.txt:
 	$(WEB_ENV) emcmake cmake -S backends/web -B $(WEB_BUILD) -DTESS_NATIVE_BUILD=$(abspath $(BUILD)) $(CMAKE_FLAGS)
