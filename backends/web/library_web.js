@@ -19,6 +19,9 @@ mergeInto(LibraryManager.library, {
   tess_js_waiting: function (waiting) {
     Module.tessellonPage.waiting(waiting !== 0);
   },
+  tess_js_sound: function () {
+    Module.tessellonPage.sound();
+  },
   tess_js_note: function (text) {
     Module.tessellonPage.note(UTF8ToString(text));
   },

@@ -34,6 +34,7 @@
     firstFrameMs: null,  // performance.now() of the first frame on the canvas
     notes: [],
     audio: 'none',     // the audio context's state
+    sound: 'off',      // 'on' once the browser let the audio context run
     canvas: source,
     snapshot: takeSnapshot,
   };
@@ -183,16 +184,22 @@
 
   // ---- sound ----
   // Rendered this far behind real time, so that every change is in before its samples are
-  // made, and scheduled this far ahead of the audio clock.
+  // made, and scheduled this far ahead of the audio clock. After a second of silence the
+  // context rests (a running one costs the tab CPU even when silent) until the next tone.
   const kBehindMs = 30;
   const kLeadSeconds = 0.06;
+  const kRestAfterSeconds = 1;
   let audio = null;
   let nextTime = 0;
+  let pumping = 0;
+  let resting = false;
+  let silentSeconds = 0;
   try {
     audio = new (window.AudioContext || window.webkitAudioContext)();
     api.audio = audio.state;
     audio.addEventListener('statechange', () => {
       api.audio = audio.state;
+      if (audio.state === 'running') api.sound = 'on';
     });
   } catch (e) {
     audio = null;
@@ -201,14 +208,14 @@
   function startAudio() {
     Module._tess_web_audio_start(audio.sampleRate, 0.5, kBehindMs);
     nextTime = audio.currentTime + kLeadSeconds;
-    setInterval(pump, 20);
+    pumping = setInterval(pump, 20);
   }
 
   function pump() {
     const count = Module._tess_web_audio_render(kBehindMs);
     if (count === 0) return;
     const samples = Math.abs(count);
-    // Back from a stall (a tab in the background): what was missed is dropped.
+    // Back from a stall (a tab in the background, a rest): what was missed is dropped.
     if (nextTime < audio.currentTime + 0.005) nextTime = audio.currentTime + kLeadSeconds;
     if (count > 0) {
       const start = Module._tess_web_audio_buffer() >> 2;
@@ -218,8 +225,27 @@
       node.buffer = buffer;
       node.connect(audio.destination);
       node.start(nextTime);
+      silentSeconds = 0;
+    } else {
+      silentSeconds += samples / audio.sampleRate;
     }
     nextTime += samples / audio.sampleRate;
+    // Past a second of silence every block with sound in it has played.
+    if (silentSeconds > kRestAfterSeconds) {
+      clearInterval(pumping);
+      resting = true;
+      audio.suspend();
+    }
+  }
+
+  function sound() {
+    if (!resting) return;
+    resting = false;
+    silentSeconds = 0;
+    // The silence while resting is rendered only to keep the synth in step.
+    Module._tess_web_audio_render(kBehindMs);
+    audio.resume().catch(() => {});
+    pumping = setInterval(pump, 20);
   }
 
   // ---- start and end ----
@@ -272,6 +298,7 @@
       present: present,
       snapshot: keepSnapshot,
       waiting: waiting,
+      sound: sound,
       note: note,
     },
     print: (text) => console.log(text),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "web_bridge.h"
+
 namespace pc::web {
 namespace {
 
@@ -13,6 +15,7 @@ constexpr uint64_t kMaxBlockSamples = 48000;
 
 void WebAudio::change(const SpeakerChange& change) {
   last_hz_ = change.freq_hz;
+  if (change.freq_hz > 0) tess_js_sound();
   if (synth_ == nullptr) return;
   SpeakerChange shifted = change;
   shifted.cycles = change.cycles > base_cycles_ ? change.cycles - base_cycles_ : 0;

@@ -21,6 +21,8 @@ void tess_js_snapshot(int bios_mode, int width, int height, const uint8_t* pixel
 // The program blocks on a key read with nothing left to type: 1 when it starts waiting,
 // 0 when a key ends the wait.
 void tess_js_waiting(int waiting);
+// The speaker starts a tone: the page wakes its audio context if it let it rest.
+void tess_js_sound();
 // A line for the person at the page: why the book runs without its pictures, a bad key
 // script.
 void tess_js_note(const char* text);

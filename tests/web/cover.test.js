@@ -40,7 +40,7 @@ for (const start of ['click', 'key']) {
     const web = await b.screenOf(page);
     assert.ok(web.pixels.equals(native.screens[0].pixels));
     assert.equal(await page.evaluate(() => Module.tessellon.keyWaits), 1);
-    assert.equal(await page.evaluate(() => Module.tessellon.audio), 'running');
+    assert.equal(await page.evaluate(() => Module.tessellon.sound), 'on');
     assert.deepEqual(errors, []);
     await page.close();
   });
