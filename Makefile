@@ -12,11 +12,16 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
 	libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3-pil xvfb xdotool
 
-.PHONY: all build setup run test install clean web web-setup web-run web-test web-test-if-ready
+# Only for `make bench`: OpenCV is the flood fill's peer (Pillow's is the PCX reader's and
+# the curve's).
+BENCH_PACKAGES := python3-opencv python3-numpy
 
 # Debian packages the page and its tests need: the compiler, the browser and Node.js; npm
 # (for puppeteer-core) comes with a Node.js from elsewhere, else from Debian.
 WEB_PACKAGES := emscripten chromium nodejs
+
+.PHONY: all build setup run test bench rebaseline install clean web web-setup web-run web-test \
+	web-test-if-ready
 
 all: build
 
@@ -64,6 +69,15 @@ web-test-if-ready:
 	else \
 	  echo "web suite skipped: emscripten, chromium or npm is not installed (make web-test installs them)"; \
 	fi
+
+# Every figure beside its peers in one interleaved run; rewrites bench/results/*.md.
+bench: setup build
+	@./tools/setup.sh $(BENCH_PACKAGES)
+	/usr/bin/python3 bench/figures.py --build $(BUILD)
+
+# After a deliberate change of the screens: rewrites the scenarios' baseline pictures.
+rebaseline: build
+	cmake --build $(BUILD) --target rebaseline
 
 # The desktop entry names the installed folders, so the prefix is configured, not only given
 # at install time. DESTDIR is honoured for staged installs.

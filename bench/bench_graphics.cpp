@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/hilbert_walk.h"
 #include "dos/dos.h"
 #include "graphics/graphics.h"
 #include "machine/machine.h"
@@ -57,50 +58,9 @@ void BM_BarPatternedFullScreen640x480(benchmark::State& state) {
 }
 BENCHMARK(BM_BarPatternedFullScreen640x480);
 
-// The curve demonstration's walk of order 7 in world units, mapped to the 640x350 screen as
-// it maps it (32-bit floats, truncation toward zero).
-struct Walk {
-  float x2 = -200.0f, y2 = -200.0f;
-  int level = 7;
-  std::vector<std::array<int, 2>> points;
-
-  static std::array<int, 2> map(float x, float y) {
-    const float xmin = -399.9f, xmax = 399.9f, ymin = -300.0f, ymax = 300.0f;
-    const float xpoint = static_cast<float>((x - xmin) * (640.0 / (xmax - xmin)));
-    const float ypoint = static_cast<float>((y - ymin) * (350.0 / (ymax - ymin)));
-    return {static_cast<int>(xpoint), 350 - static_cast<int>(ypoint)};
-  }
-  void step(float dx, float dy) {
-    x2 += dx;
-    y2 += dy;
-    points.push_back(map(x2, y2));
-  }
-  void generate(float r1, float r2) {
-    --level;
-    if (level > 0) generate(r2, r1);
-    step(r1, r2);
-    if (level > 0) generate(r1, r2);
-    step(r2, r1);
-    if (level > 0) generate(r1, r2);
-    step(-r1, -r2);
-    if (level > 0) generate(-r2, -r1);
-    ++level;
-  }
-};
-
-const std::vector<std::array<int, 2>>& hilbert7() {
-  static const std::vector<std::array<int, 2>> pts = [] {
-    Walk w;
-    w.points.push_back(Walk::map(-200.0f, -200.0f));
-    w.generate(3.125f, 0.0f);
-    return w.points;
-  }();
-  return pts;
-}
-
 void BM_HilbertOrder7Segments(benchmark::State& state) {
   open(graphics::EGA, graphics::EGAHI);
-  const auto& pts = hilbert7();
+  const auto& pts = bench::hilbert7();
   int c = 1;
   for (auto _ : state) {
     graphics::setcolor(c);
@@ -142,7 +102,8 @@ void BM_FloodFillEllipse350x230(benchmark::State& state) {
   }
   int inside = 0;
   for (int y = 0; y < 350; ++y)
-    for (int x = 0; x < 640; ++x) inside += graphics::getpixel(x, y) != 15 && graphics::getpixel(x, y) != 0;
+    for (int x = 0; x < 640; ++x)
+      inside += graphics::getpixel(x, y) != 15 && graphics::getpixel(x, y) != 0;
   state.counters["pixels"] = inside;
   state.SetItemsProcessed(state.iterations() * inside);
 }

@@ -1,7 +1,7 @@
 // Speed of the kit on the book's pictures: decoding a 640 x 480 16-colour library entry into
-// a virtual picture, against Pillow opening and loading the same PCX file in the same run;
-// the plain copy of a full-screen virtual picture to the screen; and the whole picture
-// display of a full-screen picture.
+// a virtual picture (its peer, Pillow, runs beside it in bench/figures.py); the plain copy of a
+// full-screen virtual picture to the screen; and the whole picture display of a full-screen
+// picture.
 
 #include <benchmark/benchmark.h>
 
@@ -139,33 +139,6 @@ void BM_LibImage640x480x16(benchmark::State& state) {
 }
 BENCHMARK(BM_LibImage640x480x16)->Unit(benchmark::kMillisecond);
 
-// Pillow opening and loading the PCX file at `path`, timed by its own loop
-// (bench/peers_pcx.py).
-void time_pillow(benchmark::State& state, const std::string& path) {
-  const auto script = std::filesystem::path(__FILE__).parent_path() / "peers_pcx.py";
-  const std::string command = "/usr/bin/python3 " + script.string() + " " + path + " 200";
-  for (auto _ : state) {
-    std::FILE* pipe = popen(command.c_str(), "r");
-    double seconds = 0;
-    if (pipe == nullptr || std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0;
-    if (pipe != nullptr) pclose(pipe);
-    if (seconds <= 0) {
-      state.SkipWithError("Pillow not available");
-      return;
-    }
-    state.SetIterationTime(seconds);
-  }
-}
-
-// Pillow on the same PCX.
-void BM_PillowOpenLoad640x480x16(benchmark::State& state) {
-  time_pillow(state, files().pcx);
-}
-BENCHMARK(BM_PillowOpenLoad640x480x16)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-
 // The book's own opening picture, when the build has made iter.gxl.
 const std::string& book_pcx() {
   static std::string path = [] {
@@ -197,15 +170,6 @@ void BM_DecodeBookOpening(benchmark::State& state) {
               "iter.gxl not built");
 }
 BENCHMARK(BM_DecodeBookOpening)->Unit(benchmark::kMillisecond);
-
-void BM_PillowBookOpening(benchmark::State& state) {
-  if (book_pcx().empty()) {
-    state.SkipWithError("iter.gxl not built");
-    return;
-  }
-  time_pillow(state, book_pcx());
-}
-BENCHMARK(BM_PillowBookOpening)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_CopyFullScreen640x480(benchmark::State& state) {
   g_backend.cycles_per_read = 1;  // time is a counter

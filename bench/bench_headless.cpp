@@ -7,8 +7,8 @@
 
 #include "dos/dos.h"
 #include "headless_backend.h"
-#include "output/png_snapshot.h"
 #include "machine/machine.h"
+#include "output/png_snapshot.h"
 #include "output/speaker_synth.h"
 
 namespace {
@@ -23,7 +23,8 @@ void count_tick() {
 template <class Body>
 void on_headless_machine(Body body) {
   pc::Machine& m = pc::machine();
-  pc::HeadlessBackend backend(m, {});
+  pc::Session session(m, {}, {}, nullptr);
+  pc::HeadlessBackend backend(session);
   m.attach(&backend);
   m.reset();
   m.set_vector(0x1C, count_tick);

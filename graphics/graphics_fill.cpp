@@ -86,28 +86,44 @@ FloodWork& flood_work() {
   return pc::machine().layers.get<FloodWork>();
 }
 
-uint64_t load_be64(const uint8_t* bytes) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | bytes[i];
-  return v;
+// Eight plane bytes as one word, the leftmost pixel in the high bit.
+inline uint64_t load_be64(const uint8_t* bytes) {
+  uint64_t v;
+  std::memcpy(&v, bytes, 8);
+  return __builtin_bswap64(v);
 }
 
 void prepare_row(FloodWork& w, const Planes& pl, const GraphState& s, int y, uint8_t border) {
   w.ready[y] = 1;
-  uint8_t bytes[8 * 16] = {};  // up to 1024 pixels a line
   const uint32_t line = pixel_offset(s, 0, y);
   const int n = std::min(s.bytes_per_line, 8 * w.words);
-  uint8_t inv[4];
-  for (int k = 0; k < 4; ++k) inv[k] = (border & (1 << k)) ? 0xFF : 0x00;
-  const uint8_t* p0 = pl.p[0] + line;
-  const uint8_t* p1 = pl.p[1] + line;
-  const uint8_t* p2 = pl.p[2] + line;
-  const uint8_t* p3 = pl.p[3] + line;
-  for (int i = 0; i < n; ++i)
-    bytes[i] = static_cast<uint8_t>((p0[i] ^ inv[0]) | (p1[i] ^ inv[1]) | (p2[i] ^ inv[2]) |
-                                    (p3[i] ^ inv[3]));
+  uint64_t inv[4];
+  for (int k = 0; k < 4; ++k) inv[k] = (border & (1 << k)) ? ~0ull : 0;
   uint64_t* row = &w.open[static_cast<size_t>(y) * w.words];
-  for (int i = 0; i < w.words; ++i) row[i] = load_be64(bytes + 8 * i);
+  const int whole = n / 8;
+  if (line + static_cast<uint32_t>(8 * whole) <= VideoCard::kPlaneBytes) {
+    for (int i = 0; i < whole; ++i) {
+      const uint32_t at = line + static_cast<uint32_t>(8 * i);
+      row[i] = (load_be64(pl.p[0] + at) ^ inv[0]) | (load_be64(pl.p[1] + at) ^ inv[1]) |
+               (load_be64(pl.p[2] + at) ^ inv[2]) | (load_be64(pl.p[3] + at) ^ inv[3]);
+    }
+  } else {
+    for (int i = 0; i < whole; ++i) row[i] = 0;
+  }
+  // A line that is not whole words long, or that runs past the end of the plane, goes a
+  // byte at a time (offsets wrap inside the plane).
+  const int from =
+      line + static_cast<uint32_t>(8 * whole) <= VideoCard::kPlaneBytes ? 8 * whole : 0;
+  for (int i = from; i < 8 * w.words; ++i) {
+    uint8_t b = 0;
+    if (i < n) {
+      const uint32_t at = (line + static_cast<uint32_t>(i)) & (VideoCard::kPlaneBytes - 1);
+      for (int k = 0; k < 4; ++k) b |= pl.p[k][at] ^ static_cast<uint8_t>(inv[k]);
+    }
+    uint64_t& word = row[i / 8];
+    const int shift = 56 - 8 * (i & 7);
+    word = (word & ~(0xFFull << shift)) | (uint64_t{b} << shift);
+  }
   const int tail = s.width & 63;
   if (tail != 0) row[w.words - 1] &= ~0ull << (64 - tail);
 }
@@ -192,6 +208,7 @@ long find_region(FloodWork& w, const Planes& pl, const GraphState& s, int x0, in
   return count;
 }
 
+// Paints the region a word at a time: each region word is the mask of eight plane bytes.
 void paint_region(const FloodWork& w, const Planes& pl, const GraphState& s) {
   const uint8_t* pat = fill_pattern(s.fill_style);
   const uint8_t c = s.fill_color;
@@ -200,14 +217,29 @@ void paint_region(const FloodWork& w, const Planes& pl, const GraphState& s) {
     if (!w.ready[y]) continue;
     const uint64_t* reg = &w.region[static_cast<size_t>(y) * w.words];
     const uint32_t line = pixel_offset(s, 0, y);
-    const uint8_t pb = pat[y & 7];
-    for (int i = 0; i < n; ++i) {
-      const uint8_t m = static_cast<uint8_t>(reg[i >> 3] >> (56 - 8 * (i & 7)));
-      if (m == 0) continue;
-      for (int k = 0; k < 4; ++k) {
-        uint8_t& dst = pl.p[k][line + i];
-        const uint8_t val = (c & (1 << k)) ? pb : 0;
-        dst = static_cast<uint8_t>((dst & ~m) | (val & m));
+    const uint64_t pb = 0x0101010101010101ull * pat[y & 7];
+    uint64_t val[4];
+    for (int k = 0; k < 4; ++k) val[k] = (c & (1 << k)) ? pb : 0;
+    for (int i = 0; i * 8 < n; ++i) {
+      if (reg[i] == 0) continue;
+      const uint32_t at = line + static_cast<uint32_t>(8 * i);
+      if (8 * i + 8 <= n && at + 8 <= VideoCard::kPlaneBytes) {
+        const uint64_t m = __builtin_bswap64(reg[i]);
+        uint64_t v[4];
+        for (int k = 0; k < 4; ++k) std::memcpy(&v[k], pl.p[k] + at, 8);
+        for (int k = 0; k < 4; ++k) {
+          v[k] = (v[k] & ~m) | (val[k] & m);
+          std::memcpy(pl.p[k] + at, &v[k], 8);
+        }
+        continue;
+      }
+      for (int b = 8 * i; b < std::min(n, 8 * i + 8); ++b) {
+        const uint8_t m = static_cast<uint8_t>(reg[i] >> (56 - 8 * (b & 7)));
+        const uint32_t off = (line + static_cast<uint32_t>(b)) & (VideoCard::kPlaneBytes - 1);
+        for (int k = 0; k < 4; ++k) {
+          uint8_t& dst = pl.p[k][off];
+          dst = static_cast<uint8_t>((dst & ~m) | (static_cast<uint8_t>(val[k]) & m));
+        }
       }
     }
   }
@@ -233,12 +265,12 @@ void bar(int left, int top, int right, int bottom) {
   bottom = std::min(bottom, s.height - 1);
   // A bar wholly off the screen still counts as one piece of work.
   if (left > right || top > bottom) {
-    pc::gfx::report_work(m, 1);
+    pc::gfx::report_drawing(m, true);
     return;
   }
   pc::gfx::draw_and_report(m, [&](const pc::gfx::Planes& pl) {
     pc::gfx::fill_rect(pl, s, left, top, right, bottom);
-    return 1u;
+    return true;
   });
 }
 
@@ -263,7 +295,7 @@ void floodfill(int x, int y, int border) {
     std::fill(w.region.begin(), w.region.end(), 0);
     const long filled = pc::gfx::find_region(w, pl, s, x, y, b);
     if (filled > 0) pc::gfx::paint_region(w, pl, s);
-    return static_cast<uint32_t>((filled + 999) / 1000);
+    return filled > 0;
   });
 }
 

@@ -123,7 +123,7 @@ void putimage(int left, int top, const void* bitmap, int op) {
       std::min<int64_t>(static_cast<int64_t>(w) - 1, static_cast<int64_t>(s.width) - 1 - left));
   // An image wholly off the screen still counts as one piece of work.
   if (c0 > c1) {
-    pc::gfx::report_work(m, 1);
+    pc::gfx::report_drawing(m, true);
     return;
   }
   const int x0 = left + c0;
@@ -153,7 +153,7 @@ void putimage(int left, int top, const void* bitmap, int op) {
         }
       }
     }
-    return 1u;
+    return true;
   });
 }
 

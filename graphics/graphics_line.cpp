@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "dos/dos.h"
 #include "graphics/graphics.h"
@@ -147,10 +148,56 @@ void draw_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, in
   }
 }
 
+// The four plane bytes at `off` take the colour whose plane bits `set` holds, one byte a
+// plane (0 or 0xFF), under `m`. The planes are held in locals: a store through a byte pointer
+// could otherwise change any of them, and each would be loaded again after every store.
+[[gnu::always_inline]] inline void put4(uint8_t* p0, uint8_t* p1, uint8_t* p2, uint8_t* p3,
+                                        uint32_t off, uint32_t m, uint32_t set) {
+  const uint32_t v0 = p0[off], v1 = p1[off], v2 = p2[off], v3 = p3[off];
+  p0[off] = static_cast<uint8_t>((v0 & ~m) | (set & m));
+  p1[off] = static_cast<uint8_t>((v1 & ~m) | ((set >> 8) & m));
+  p2[off] = static_cast<uint8_t>((v2 & ~m) | ((set >> 16) & m));
+  p3[off] = static_cast<uint8_t>((v3 & ~m) | ((set >> 24) & m));
+}
+
+// A thin solid copy-mode line along one axis with both ends on the screen and shorter than 16
+// pixels (every step of a curve), in the fewest instructions: a vertical one a byte a line, a
+// horizontal one its two or three bytes. False for any other line.
+inline bool axis_step(const Planes& pl, const GraphState& s, int x1, int y1, int x2, int y2) {
+  if ((x1 != x2 && y1 != y2) || s.line_pattern != 0xFFFF || s.write_mode == graphics::XOR_PUT ||
+      s.thickness != 1 || !on_screen(s, x1, y1) || !on_screen(s, x2, y2))
+    return false;
+  const int xa = std::min(x1, x2), xb = std::max(x1, x2);
+  const int ya = std::min(y1, y2), yb = std::max(y1, y2);
+  if (xb - xa >= 16 || yb - ya >= 16) return false;
+  const uint32_t bpl = static_cast<uint32_t>(s.bytes_per_line);
+  const uint32_t off = pixel_offset(s, xa, ya);
+  const uint32_t rows = static_cast<uint32_t>(yb - ya);
+  if (off + rows * bpl + 2 >= VideoCard::kPlaneBytes) return false;  // would wrap
+  // Bit k of the colour spread to all of byte k.
+  const uint32_t set = ((static_cast<uint32_t>(s.color) * 0x00204081u) & 0x01010101u) * 0xFFu;
+  uint8_t* const p0 = pl.p[0];
+  uint8_t* const p1 = pl.p[1];
+  uint8_t* const p2 = pl.p[2];
+  uint8_t* const p3 = pl.p[3];
+  if (xa == xb) {
+    const uint32_t m = 0x80u >> (xa & 7);
+    for (uint32_t r = 0; r <= rows; ++r) put4(p0, p1, p2, p3, off + r * bpl, m, set);
+    return true;
+  }
+  const int lead = xa & 7;
+  const uint32_t be = (~0u >> lead) & (~0u << (31 - (xb - xa + lead)));
+  put4(p0, p1, p2, p3, off, be >> 24, set);
+  if ((be & 0xFFFFFFu) != 0) put4(p0, p1, p2, p3, off + 1, (be >> 16) & 0xFF, set);
+  if ((be & 0xFFFFu) != 0) put4(p0, p1, p2, p3, off + 2, (be >> 8) & 0xFF, set);
+  return true;
+}
+
 void line_call(pc::Machine& m, int x1, int y1, int x2, int y2) {
   draw_and_report(m, [&](const Planes& pl) {
-    draw_line(pl, state(), x1, y1, x2, y2);
-    return 1u;
+    const GraphState& s = state();
+    if (!axis_step(pl, s, x1, y1, x2, y2)) draw_line(pl, s, x1, y1, x2, y2);
+    return true;
   });
 }
 
@@ -239,7 +286,7 @@ void rectangle(int left, int top, int right, int bottom) {
     pc::gfx::draw_line(pl, s, right, top, right, bottom);
     pc::gfx::draw_line(pl, s, right, bottom, left, bottom);
     pc::gfx::draw_line(pl, s, left, bottom, left, top);
-    return 4u;
+    return true;
   });
 }
 
@@ -251,7 +298,7 @@ void circle(int x, int y, int radius) {
   const int64_t ry = static_cast<int64_t>(static_cast<double>(rx) * s.aspect + 0.5);
   pc::gfx::draw_and_report(m, [&](const pc::gfx::Planes& pl) {
     pc::gfx::draw_ellipse(pl, s, x, y, rx, ry, s.color);
-    return 1u;
+    return true;
   });
 }
 

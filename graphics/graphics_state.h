@@ -65,9 +65,9 @@ inline pc::Machine& begin_call() {
   return m;
 }
 
-// End of a drawing operation: the window may pace visible growth by this much work.
-inline void report_work(pc::Machine& m, uint32_t units) {
-  if (units != 0) m.drew(units);
+// End of a drawing operation that changed the card: the window paces visible growth by it.
+inline void report_drawing(pc::Machine& m, bool drew) {
+  if (drew) m.drew();
 }
 
 // Pixel access in the library's geometry; callers hold the card lock and have clipped.
@@ -90,17 +90,17 @@ inline Planes planes(pc::Machine& m) {
   return Planes{{v.plane(0), v.plane(1), v.plane(2), v.plane(3)}};
 }
 
-// One drawing operation: `draw(planes)` runs with the card held and returns the work it did,
-// which is reported once the card is let go, so that a window pacing its frames waits without
-// holding up the display.
+// One drawing operation: `draw(planes)` runs with the card held and returns whether it drew
+// anything, which is reported once the card is let go, so that a window pacing its frames
+// waits without holding up the display.
 template <class Draw>
 inline void draw_and_report(pc::Machine& m, Draw&& draw) {
-  uint32_t units = 0;
+  bool drew = false;
   {
-    std::lock_guard<std::mutex> hold(m.video.lock());
-    units = draw(planes(m));
+    CardHold hold(m.video);
+    drew = draw(planes(m));
   }
-  report_work(m, units);
+  report_drawing(m, drew);
 }
 
 // Writes colour `c` at one on-screen pixel; `xor_mode` combines it with what is there.

@@ -60,7 +60,7 @@ void outtextxy(int x, int y, const char* text) {
   if (!s.open || text == nullptr) return;
   pc::gfx::draw_and_report(m, [&](const pc::gfx::Planes& pl) {
     pc::gfx::draw_text(pl, s, x, y, text);
-    return static_cast<uint32_t>(std::strlen(text));
+    return *text != '\0';
   });
 }
 

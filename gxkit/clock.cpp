@@ -23,10 +23,13 @@ ClockState& clock_state() {
   return pc::machine().layers.get<ClockState>();
 }
 
-// Reads and drops the keys waiting; true when one of them was Esc.
-bool drop_keys() {
+// Reads and drops the keys waiting; true when one of them was Esc. Only the first look of a
+// pause is a keyboard poll (which lets a headless clock move on): the looks after a sleep
+// find every key the sleep let in, and polling there would stretch the pause past its end.
+bool drop_keys(bool poll) {
   bool esc = false;
-  while (dos::bioskey(1) != 0) {
+  pc::Machine& m = pc::machine();
+  while (poll ? dos::bioskey(1) != 0 : (m.service(), !m.keyboard.empty())) {
     if ((dos::bioskey(0) & 0xFF) == kEsc) esc = true;
   }
   return esc;
@@ -60,8 +63,8 @@ int16_t GXDELAY(int32_t ms) {
   const uint64_t start = m.cycles();
   const uint64_t length = ms <= 0 ? 0 : (static_cast<uint64_t>(ms) * pc::kTimerHz + 999) / 1000;
   const uint64_t end = start + length;
-  for (;;) {
-    if (clock_state().key_check && drop_keys()) return gxERR_ESCAPE;
+  for (bool first = true;; first = false) {
+    if (clock_state().key_check && drop_keys(first)) return gxERR_ESCAPE;
     const uint64_t now = m.cycles();
     if (now >= end) return gxSUCCESS;
     m.sleep_until(std::min(end, now + kDelayStepCycles));

@@ -108,15 +108,16 @@ class RunReader {
       // Literal bytes and short runs alternate in drawn pictures, so while 16 bytes are
       // still wanted each token is written as one 16-byte store, without a branch on its kind.
       while (count >= 16 && p + 1 < stop) {
-        const uint8_t b = p[0];
+        const uint32_t b = p[0];
         const bool run = b >= 0xC0;
         const uint32_t n = run ? (b & 0x3Fu) : 1u;
-        if (n == 0 || n > count) break;  // a 65536 run, or one that goes on past these bytes
-        const uint8_t v = run ? p[1] : b;
+        if (n - 1 >= count) break;  // a 65536 run (n 0), or one that goes on past these bytes
+        const uint64_t v = (run ? p[1] : b) * 0x0101010101010101ull;
         p += run ? 2 : 1;
         if (kStore) {
-          std::memset(dst, v, 16);
-          if (n > 16) std::memset(dst + 16, v, n - 16);
+          std::memcpy(dst, &v, 8);
+          std::memcpy(dst + 8, &v, 8);
+          if (n > 16) std::memset(dst + 16, static_cast<int>(v & 0xFF), n - 16);
           dst += n;
         }
         count -= n;
@@ -239,6 +240,11 @@ int16_t decode(GXLIB* lib, const GXLIBENTRY& entry, const PCXHEADER& h, GXHEADER
   RunReader reader(lib->handle, entry.offset);
   int16_t r = reader.start();
   if (r < 0) return r;
+  // When the picture's plane lines are the virtual picture's, whole and from its left edge,
+  // the rows lie in pixel memory exactly as in the file: one stream decodes them all.
+  if (first_byte == 0 && keep == 0 && h.nplanes == vh->nplanes && m == h.bplin && m == vh->bplin) {
+    return reader.take(detail::plane_line(*vh, static_cast<int>(uy), 0), rows * vh->nplanes * m);
+  }
   for (uint32_t row = 0; row < rows; ++row) {
     for (int p = 0; p < vh->nplanes; ++p) {
       uint8_t* line = detail::plane_line(*vh, static_cast<int>(uy + row), p) + first_byte;

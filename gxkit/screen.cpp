@@ -1,6 +1,7 @@
 // The screen side of the kit: the selected display type, mode and page changes, copies of
 // virtual pictures and of page blocks to the card, and the palette load.
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -48,10 +49,17 @@ uint8_t* screen_line(int plane, const DisplayType& t, int16_t page, uint32_t y) 
   return pc::machine().video.plane(plane) + offset;
 }
 
+// Copies `n` bytes in 16-byte moves, without the call a memcpy of a plane line would cost.
+inline void copy_bytes(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) std::memcpy(dst + i, src + i, 16);
+  for (; i < n; ++i) dst[i] = src[i];
+}
+
 // A copy to the screen is one piece of drawing, however large.
 void drew() {
   pc::Machine& m = pc::machine();
-  m.drew(1);
+  m.drew();
 }
 
 }  // namespace
@@ -121,13 +129,18 @@ int16_t GXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16
   if (sx2 < sx1 || sy2 < sy1 || px > vh->x2 || py > vh->y2) return gxSUCCESS;
   const uint32_t w = std::min(sx2 - sx1 + 1, vh->x2 - px + 1);
   const uint32_t h = std::min(sy2 - sy1 + 1, vh->y2 - py + 1);
+  // Whole bytes on both sides (a full-screen picture): each plane line is a plain copy.
+  const bool bytewise = (px & 7) == 0 && (sx1 & 7) == 0 && (w & 7) == 0;
   {
-    std::lock_guard<std::mutex> hold(m.video.lock());
+    pc::CardHold hold(m.video);
     for (uint32_t row = 0; row < h; ++row) {
       for (int p = 0; p < t->nplanes; ++p) {
         uint8_t* line = screen_line(p, *t, page, sy1 + row);
         if (line == nullptr) continue;
-        if (p < vh->nplanes) {
+        if (bytewise && p < vh->nplanes) {
+          copy_bytes(line + sx1 / 8,
+                     detail::plane_line(*vh, static_cast<int>(py + row), p) + px / 8, w / 8);
+        } else if (p < vh->nplanes) {
           detail::copy_bits(detail::plane_line(*vh, static_cast<int>(py + row), p), px, line, sx1,
                             w);
         } else {

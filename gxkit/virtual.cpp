@@ -135,6 +135,30 @@ uint8_t virtual_pixel(const GXHEADER& vh, int x, int y) {
   return value;
 }
 
+void virtual_pixels(const GXHEADER& vh, uint8_t* out) {
+  const int w = virtual_width(vh);
+  const int h = virtual_height(vh);
+  if (vh.nplanes != 4 || vh.bitpx != 1 || detail::check_virtual(&vh) < 0) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out[static_cast<size_t>(y) * w + x] = virtual_pixel(vh, x, y);
+    return;
+  }
+  // Four 1-bit planes, the layout of every 16-colour picture: eight pixels a plane byte.
+  const size_t bytes = static_cast<size_t>(w + 7) / 8;
+  std::vector<uint8_t> row(bytes * 8);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* planes[4];
+    for (int p = 0; p < 4; ++p) planes[p] = detail::plane_line(vh, y, p);
+    uint8_t* dst = out + static_cast<size_t>(y) * w;
+    if (w % 8 == 0) {
+      pc::planes_to_indices(planes, bytes, dst);
+    } else {
+      pc::planes_to_indices(planes, bytes, row.data());
+      std::memcpy(dst, row.data(), static_cast<size_t>(w));
+    }
+  }
+}
+
 int16_t GXVIRTUALVIRTUAL(GXHEADER* src, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                          GXHEADER* dst, int16_t x, int16_t y, int16_t op) {
   if (detail::check_virtual(src) < 0 || detail::check_virtual(dst) < 0) {

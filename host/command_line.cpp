@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/snap_on.h"
+
 namespace pc {
 
 // Kept in the layout that make_manpage.sh turns into the manual page: section headings end
@@ -21,7 +23,14 @@ const char kHelpText[] =
     "  --keys SCRIPT       keys to type, in the window too (see Key scripts)\n"
     "  --snap DIR          headless: write the screen as DIR/NNNN.png at every key\n"
     "                      wait, listed in DIR/index.tsv (file, BIOS mode, emulated\n"
-    "                      ms)\n"
+    "                      ms, why)\n"
+    "  --snap-on LIST      headless, with --snap: when to write the screen, a comma-\n"
+    "                      separated list of key (at every key wait, the default),\n"
+    "                      flip (each time the shown page or start address\n"
+    "                      changes), mode (just before each mode set, so the last\n"
+    "                      picture of every screen is kept) and every=MS (every MS\n"
+    "                      ms of emulated time); index.tsv's fourth column, why,\n"
+    "                      names the one that took each snapshot\n"
     "  --wav FILE          write the speaker's output as a 16-bit mono PCM WAV at\n"
     "                      44100 Hz, from the start to the end of the program\n"
     "  --trace FILE        write the event log, one line MS EVENT ARGS for each\n"
@@ -44,10 +53,14 @@ const char kHelpText[] =
     "Keys:\n"
     "  menu                Left and Right arrows move the highlight, Enter chooses,\n"
     "                      Esc ends the program\n"
-    "  elsewhere           any key goes on to the next step; Esc also ends the\n"
-    "                      Hilbert curve early and cuts pauses and effects short\n"
-    "  window              Alt+Enter or F11 toggles full screen; PrintScreen saves\n"
-    "                      the screen as a PNG\n"
+    "  Hilbert curve       Esc stops the curve once the order being drawn is done\n"
+    "  elsewhere           any key, Esc too, goes on to the next step when the book\n"
+    "                      next waits for a key; pauses, effects and animations run\n"
+    "                      their course, and keys pressed meanwhile wait their turn\n"
+    "  window              Ctrl+F9 ends the book at once from anywhere (status 0);\n"
+    "                      Alt+Enter or F11 toggles full screen; PrintScreen or\n"
+    "                      Ctrl+F5 saves the screen at its own size as a 16-colour\n"
+    "                      PNG and, beside it, as shown (NAME-4x3.png)\n"
     "\n"
     "Key scripts:\n"
     "Tokens separated by blanks. Each is a key name (enter esc left right up down\n"
@@ -55,20 +68,23 @@ const char kHelpText[] =
     "printable character (a, Q, 7, ?). A plain key is typed the next time the\n"
     "program waits for a key with the keyboard buffer empty. A token +N (N\n"
     "milliseconds, its own token) before a key makes that key timed: it is typed N\n"
-    "ms of emulated time after the previous scripted key, or after the start,\n"
+    "ms of emulated time after the previous scripted key was due (rounded up to\n"
+    "a cycle of the 1,193,180 Hz timer clock), or after the start,\n"
     "whatever the program is doing then. For example --keys \"space +1500 esc enter\"\n"
     "types Space at the first key wait, Esc 1.5 s later and Enter at the next key\n"
     "wait after that.\n"
     "\n"
     "Exit status:\n"
     "  0 to 255            what the program returns (0 after Esc in the menu)\n"
+    "  1                   the window cannot open, or the program stopped on an\n"
+    "                      internal fault\n"
     "  2                   a bad option, option value or key script, or an output\n"
     "                      file or folder that cannot be made or written\n"
     "  3                   headless: the program waits for a key and the key script\n"
     "                      is used up; or it polls on for 10 minutes of emulated\n"
     "                      time with no key left to come by itself\n"
-    "  130, 143            headless: ended by SIGINT or SIGTERM, with every file\n"
-    "                      completed; the window ends with 0\n";
+    "  129, 130, 143       headless: ended by SIGHUP, SIGINT or SIGTERM, with every\n"
+    "                      file completed; the window ends with 0\n";
 
 const char kVersionText[] = "tessellon 1.1.0\n";
 
@@ -119,8 +135,8 @@ bool parse_command_line(int argc, char** argv, Options* options, CommandAction* 
     }
     static const char* const kFlags[] = {"--headless", "--fullscreen", "--mute", "--help",
                                          "--version"};
-    static const char* const kValued[] = {"--keys",  "--snap", "--wav",   "--trace",
-                                          "--clock", "--dir",  "--scale", "--volume"};
+    static const char* const kValued[] = {"--keys",  "--snap", "--snap-on", "--wav",   "--trace",
+                                          "--clock", "--dir",  "--scale",   "--volume"};
     bool is_flag = false, is_valued = false;
     for (const char* f : kFlags) is_flag = is_flag || name == f;
     for (const char* v : kValued) is_valued = is_valued || name == v;
@@ -158,6 +174,14 @@ bool parse_command_line(int argc, char** argv, Options* options, CommandAction* 
       parsed.keys = value;
     } else if (name == "--snap") {
       parsed.snap_dir = value;
+    } else if (name == "--snap-on") {
+      SnapOn ignored;
+      std::string why;
+      if (!parse_snap_on(value, &ignored, &why)) {
+        *error = "bad --snap-on item " + why;
+        return false;
+      }
+      parsed.snap_on = value;
     } else if (name == "--wav") {
       parsed.wav_path = value;
     } else if (name == "--trace") {
@@ -183,6 +207,10 @@ bool parse_command_line(int argc, char** argv, Options* options, CommandAction* 
   }
   if (*action == CommandAction::kRun && !parsed.headless && !parsed.snap_dir.empty()) {
     *error = "--snap works only with --headless";
+    return false;
+  }
+  if (*action == CommandAction::kRun && !parsed.snap_on.empty() && parsed.snap_dir.empty()) {
+    *error = "--snap-on needs --snap DIR";
     return false;
   }
   *options = parsed;

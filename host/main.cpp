@@ -1,8 +1,10 @@
 // The tessellon executable: the host command line around the program.
-#include "host/options.h"
+#include "run_host.h"
 
 namespace tess {
 int main();
 }
 
-int main(int argc, char** argv) { return pc::run_host(argc, argv, &tess::main); }
+int main(int argc, char** argv) {
+  return pc::run_host(argc, argv, &tess::main);
+}

@@ -91,6 +91,7 @@ void Machine::set_vector(int intno, Handler handler) {
 
 bool Machine::set_mode(uint8_t bios_mode) {
   bool ok = false;
+  if (backend_ != nullptr && find_mode(bios_mode) != nullptr) backend_->mode_setting(bios_mode);
   {
     std::lock_guard<std::mutex> guard(video.lock());
     ok = video.set_mode(bios_mode);
@@ -117,13 +118,17 @@ void Machine::set_dac(int reg, uint8_t r, uint8_t g, uint8_t b) {
 
 void Machine::set_display_start(uint32_t byte_offset) {
   uint32_t page = 0;
+  bool changed = false;
   {
     std::lock_guard<std::mutex> guard(video.lock());
+    const uint32_t before = video.start();
     video.set_start(byte_offset);
+    changed = video.start() != before;
     const uint32_t page_bytes = video.mode().page_bytes;
     page = page_bytes == 0 ? 0 : video.start() / page_bytes;
   }
   trace("page %u", page);
+  if (changed && backend_ != nullptr) backend_->display_flipped();
 }
 
 void Machine::trace(const char* format, ...) {

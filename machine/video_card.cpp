@@ -205,6 +205,17 @@ void scan_groups(const ModeInfo& m, uint32_t start,
 
 }  // namespace
 
+void planes_to_indices(const uint8_t* const planes[4], size_t bytes, uint8_t* out) {
+  const uint8_t* p0 = planes[0];
+  const uint8_t* p1 = planes[1];
+  const uint8_t* p2 = planes[2];
+  const uint8_t* p3 = planes[3];
+  for (size_t i = 0; i < bytes; ++i) {
+    const uint64_t px = combine(p0[i], p1[i], p2[i], p3[i]);
+    std::memcpy(out + 8 * i, &px, 8);
+  }
+}
+
 void VideoCard::scanout_indices(uint8_t* out) const {
   const size_t w = static_cast<size_t>(mode_->width);
   scan_groups(*mode_, start_, planes_, text_.data(), [out, w](int y, int group, uint64_t px) {

@@ -1,9 +1,10 @@
 #include "audio_out.h"
 
+#include "audio_quiet.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 
 namespace pc::sdl {
 
@@ -13,7 +14,8 @@ namespace {
 constexpr uint64_t kQuietAfterStopCycles = cycles_of_ms(60);
 // Heard drain at the end: the render lag plus the ramp out, with room for a device buffer.
 constexpr uint64_t kDrainTailCycles = cycles_of_ms(40);
-constexpr auto kDrainLimit = std::chrono::milliseconds(300);
+constexpr uint64_t kDrainLimitCycles = cycles_of_ms(300);
+constexpr uint64_t kDrainPollCycles = cycles_of_ms(5);
 
 int64_t samples_of(int64_t cycles, int rate) {
   return static_cast<int64_t>(std::floor(static_cast<double>(cycles) * rate / kTimerHz));
@@ -49,6 +51,7 @@ AudioOut::~AudioOut() {
 }
 
 bool AudioOut::open(double volume, std::string* error) {
+  silence_audio_library_messages();
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = SDL_GetError();
     refuse();
@@ -69,15 +72,17 @@ bool AudioOut::open(double volume, std::string* error) {
     refuse();
     return false;
   }
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    rate_ = have.freq;
-    synth_ = std::make_unique<SpeakerSynth>(rate_, volume);
-    align_ = std::make_unique<StreamAlign>(rate_);
-  }
+  start(have.freq, volume);
   device_ = device;
   SDL_PauseAudioDevice(device_, 0);
   return true;
+}
+
+void AudioOut::start(int rate, double volume) {
+  std::lock_guard<std::mutex> guard(lock_);
+  rate_ = rate;
+  synth_ = std::make_unique<SpeakerSynth>(rate_, volume);
+  align_ = std::make_unique<StreamAlign>(rate_);
 }
 
 void AudioOut::refuse() {
@@ -142,10 +147,9 @@ uint64_t AudioOut::position_cycles() {
 void AudioOut::finish(uint64_t end_cycles) {
   if (device_ == 0) return;
   push({end_cycles, 0});
-  const auto limit = std::chrono::steady_clock::now() + kDrainLimit;
-  while (position_cycles() < end_cycles + kDrainTailCycles &&
-         std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const uint64_t limit = clock_.cycles() + kDrainLimitCycles;
+  while (position_cycles() < end_cycles + kDrainTailCycles && clock_.cycles() < limit) {
+    clock_.sleep_until(clock_.cycles() + kDrainPollCycles);
   }
   SDL_CloseAudioDevice(device_);
   device_ = 0;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "window_clock.h"
 #include "output/speaker_synth.h"
+#include "window_clock.h"
 
 namespace pc::sdl {
 
@@ -40,7 +40,7 @@ class StreamAlign {
 
 class AudioOut {
  public:
-  explicit AudioOut(const RealClock& clock) : clock_(clock) {}
+  explicit AudioOut(const WindowClock& clock) : clock_(clock) {}
   ~AudioOut();
   AudioOut(const AudioOut&) = delete;
   AudioOut& operator=(const AudioOut&) = delete;
@@ -48,6 +48,11 @@ class AudioOut {
   // Opens the default device at `volume` (0..1) and starts it. False, with a reason, when
   // the host has no usable device; the program then runs without sound.
   bool open(double volume, std::string* error);
+  // Sets up the synth for a device of `rate` samples a second; open() calls it with the
+  // device's own rate, a test without a device calls it directly and then fill().
+  void start(int rate, double volume);
+  // The device's buffer of `count` samples, due now: the audio thread's callback.
+  void fill(int16_t* out, int count);
   bool is_open() const { return device_ != 0; }
   int rate() const { return rate_; }
 
@@ -63,9 +68,8 @@ class AudioOut {
  private:
   void refuse();
   static void SDLCALL fill_callback(void* self, Uint8* stream, int len);
-  void fill(int16_t* out, int count);
 
-  const RealClock& clock_;
+  const WindowClock& clock_;
   SDL_AudioDeviceID device_ = 0;
   int rate_ = kDeviceRate;
   std::mutex lock_;  // guards everything below (the audio thread holds it while it fills)

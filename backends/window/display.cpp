@@ -1,6 +1,10 @@
 #include "display.h"
 
+#include "icon.h"
+#include "window_manager.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +44,23 @@ SDL_Renderer* make_renderer(SDL_Window* window) {
   return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
+void set_icon(SDL_Window* window) {
+  constexpr int kSize = 64;
+  const std::vector<uint8_t> indices = draw_icon(kSize);
+  uint8_t rgb[16][3];
+  icon_palette(rgb);
+  std::vector<uint32_t> argb(indices.size());
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const uint8_t* c = rgb[indices[i]];
+    argb[i] = 0xFF000000u | uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), kSize, kSize, 32,
+                                                            kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
 }  // namespace
 
 Rect fit_4x3(int out_w, int out_h) {
@@ -59,9 +80,26 @@ Rect fit_4x3(int out_w, int out_h) {
   return r;
 }
 
-int fit_scale(int usable_w, int usable_h) {
-  const int n = std::min(usable_w / kBaseW, (usable_h - kFrameAllowance) / kBaseH);
-  return std::max(1, n);
+WindowSize window_size(int scale, int usable_w, int usable_h) {
+  WindowSize size;
+  if (usable_w <= 0 || usable_h <= 0) {
+    const int n = std::max(scale, 1);
+    return {kBaseW * n, kBaseH * n, false};
+  }
+  // A window too small to read is not made smaller still; the desktop may scroll it.
+  const Rect fit = fit_4x3(usable_w, std::max(usable_h - kFrameAllowance, 1));
+  const int fit_w = std::max(fit.w, kBaseW / 2);
+  const int fit_h = std::max(fit.h, kBaseH / 2);
+  if (scale <= 0) return {fit_w, fit_h, false};
+  size.w = kBaseW * scale;
+  size.h = kBaseH * scale;
+  if (size.w > fit_w || size.h > fit_h) size = {fit_w, fit_h, true};
+  return size;
+}
+
+bool cursor_shown(bool fullscreen, uint32_t now_ms, uint32_t last_motion_ms) {
+  constexpr uint32_t kShownAfterMotionMs = 1000;
+  return !fullscreen && now_ms - last_motion_ms < kShownAfterMotionMs;
 }
 
 int prescale_factor(int src, int dst) {
@@ -110,6 +148,7 @@ bool CardWatch::update(const VideoCard& card) {
 }
 
 Display::~Display() {
+  if (note_ != nullptr) SDL_DestroyTexture(note_);
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   if (source_ != nullptr) SDL_DestroyTexture(source_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -117,20 +156,25 @@ Display::~Display() {
 }
 
 bool Display::open(int scale, bool fullscreen, std::string* error) {
-  int n = scale;
-  if (n <= 0) {
-    SDL_Rect usable{};
-    n = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? fit_scale(usable.w, usable.h) : 1;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+  const WindowSize size = window_size(scale, usable.w, usable.h);
+  if (size.cut) {
+    std::fprintf(stderr,
+                 "tessellon: --scale %d (%dx%d) does not fit the screen; the window is %dx%d\n",
+                 scale, kBaseW * scale, kBaseH * scale, size.w, size.h);
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Tessellon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kBaseW * n, kBaseH * n, flags);
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  window_ = SDL_CreateWindow("Tessellon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                             size.h, flags);
   if (window_ == nullptr) {
     *error = std::string("cannot open the window: ") + SDL_GetError();
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kBaseW / 2, kBaseH / 2);
+  set_icon(window_);
+  has_window_manager_ = window_manager_running(window_);
+  if (fullscreen) toggle_fullscreen();
   renderer_ = make_renderer(window_);
   if (renderer_ == nullptr) {
     *error = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -189,7 +233,7 @@ bool Display::update(const VideoCard& card, bool force) {
   }
   if (!changed && !force) return false;
   const uint64_t start = SDL_GetPerformanceCounter();
-  draw();
+  draw(true);
   SDL_RenderPresent(renderer_);
   render_ms_ = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
                static_cast<double>(SDL_GetPerformanceFrequency());
@@ -197,7 +241,52 @@ bool Display::update(const VideoCard& card, bool force) {
   return true;
 }
 
-void Display::draw() {
+void Display::draw(bool with_note) {
+  draw_picture();
+  if (!with_note || note_ == nullptr) return;
+  int out_w = 0;
+  int out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const Rect fit = fit_4x3(out_w, out_h);
+  const int scale = fit.w >= 1280 ? 3 : 2;
+  const SDL_Rect dst{fit.x + 8, fit.y + 8, note_w_ * scale, note_h_ * scale};
+  SDL_RenderCopy(renderer_, note_, nullptr, &dst);
+}
+
+void Display::show_note(const std::string& text, uint32_t until_ms) {
+  if (note_ != nullptr) SDL_DestroyTexture(note_);
+  note_ = nullptr;
+  // White letters on the card's dark blue, a glyph's width of margin around them.
+  constexpr uint32_t kInk = 0xFFFFFFFFu;
+  constexpr uint32_t kPaper = 0xFF0000AAu;
+  note_w_ = static_cast<int>(text.size() + 2) * 8;
+  note_h_ = 12;
+  std::vector<uint32_t> pixels(static_cast<size_t>(note_w_) * note_h_, kPaper);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t* glyph = kFont8x8[static_cast<uint8_t>(text[i])];
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        if ((glyph[y] & (0x80 >> x)) == 0) continue;
+        pixels[static_cast<size_t>(y + 2) * note_w_ + (i + 1) * 8 + x] = kInk;
+      }
+    }
+  }
+  note_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, note_w_,
+                            note_h_);
+  if (note_ == nullptr) return;
+  SDL_SetTextureScaleMode(note_, SDL_ScaleModeNearest);
+  SDL_UpdateTexture(note_, nullptr, pixels.data(), note_w_ * 4);
+  note_until_ = until_ms;
+}
+
+bool Display::note_ran_out(uint32_t now_ms) {
+  if (note_ == nullptr || static_cast<int32_t>(now_ms - note_until_) < 0) return false;
+  SDL_DestroyTexture(note_);
+  note_ = nullptr;
+  return true;
+}
+
+void Display::draw_picture() {
   int out_w = 0;
   int out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -255,11 +344,36 @@ void Display::draw() {
   SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
 }
 
+bool Display::fullscreen() const {
+  return covering_ ||
+         (window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
+}
+
 void Display::toggle_fullscreen() {
   if (window_ == nullptr) return;
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                    SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (has_window_manager_) {
+    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  // No window manager to ask: the window itself goes borderless over the whole display, and
+  // back to where and how large it was.
+  if (!covering_) {
+    SDL_GetWindowPosition(window_, &saved_.x, &saved_.y);
+    SDL_GetWindowSize(window_, &saved_.w, &saved_.h);
+    SDL_Rect bounds{};
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0) return;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
+  } else {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, saved_.w, saved_.h);
+    SDL_SetWindowPosition(window_, saved_.x, saved_.y);
+  }
+  covering_ = !covering_;
+  watch_.forget();
 }
 
 bool Display::capture(std::vector<uint8_t>* rgb, int* width, int* height, std::string* error) {
@@ -267,7 +381,7 @@ bool Display::capture(std::vector<uint8_t>* rgb, int* width, int* height, std::s
   int out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   const Rect fit = fit_4x3(out_w, out_h);
-  draw();
+  draw(false);
   rgb->assign(size_t{3} * fit.w * fit.h, 0);
   const SDL_Rect area{fit.x, fit.y, fit.w, fit.h};
   if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGB24, rgb->data(), fit.w * 3) != 0) {

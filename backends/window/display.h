@@ -22,9 +22,18 @@ struct Rect {
 
 // The largest 4:3 rectangle centred in an output of out_w x out_h pixels.
 Rect fit_4x3(int out_w, int out_h);
-// The largest n (at least 1) for which a window of n x 640x480 and its frame fit an area
-// of usable_w x usable_h.
-int fit_scale(int usable_w, int usable_h);
+// The window's first size: N x 640x480 for --scale N (0: the largest 4:3 size that fits),
+// never larger than the 4:3 size that fits, with its frame, in the desktop's usable area of
+// usable_w x usable_h (0 x 0: unknown, nothing is cut). `cut` tells that --scale was cut.
+struct WindowSize {
+  int w = 0;
+  int h = 0;
+  bool cut = false;
+};
+WindowSize window_size(int scale, int usable_w, int usable_h);
+// Whether the mouse cursor shows over the picture: never in full screen, and in a window
+// only within a second of the last movement.
+bool cursor_shown(bool fullscreen, uint32_t now_ms, uint32_t last_motion_ms);
 // The integer factor a source line of `src` pixels is first repeated by on its way to `dst`
 // pixels: the smallest that reaches dst, so the linear step only ever shrinks a little.
 int prescale_factor(int src, int dst);
@@ -56,16 +65,28 @@ class Display {
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
 
-  // Creates the window (scale 0: fit the desktop) and its renderer.
+  // Creates the window (scale 0: fit the desktop) and its renderer; a --scale larger than
+  // the desktop is cut to fit, with one line on standard error.
   bool open(int scale, bool fullscreen, std::string* error);
+  bool fullscreen() const;
   // Takes a new frame from the card when it shows something new, and presents when it did
   // or when `force` (the window was exposed or resized). True when it presented.
   bool update(const VideoCard& card, bool force);
+  // Full screen and back: SDL's own where a window manager carries it out, else the window
+  // made borderless over the whole display.
   void toggle_fullscreen();
   // The frame as shown (the 4:3 picture, without the borders), in RGB.
   bool capture(std::vector<uint8_t>* rgb, int* width, int* height, std::string* error);
   // The renderer lost its textures: take everything afresh.
-  void lost_textures() { watch_.forget(); }
+  void lost_textures() {
+    watch_.forget();
+    note_ = nullptr;
+  }
+  // Shows one line of `text` over the top of the picture until SDL tick `until_ms`, in the
+  // graphics library's 8x8 font at twice its size.
+  void show_note(const std::string& text, uint32_t until_ms);
+  // True once, when a note shown has run out: the picture wants a redraw without it.
+  bool note_ran_out(uint32_t now_ms);
 
   int refresh_hz() const;
   uint32_t window_id() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
@@ -77,12 +98,17 @@ class Display {
 
  private:
   bool upload(int width, int height);
-  void draw();
+  void draw(bool with_note);
+  void draw_picture();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* source_ = nullptr;
   SDL_Texture* prescaled_ = nullptr;
+  SDL_Texture* note_ = nullptr;
+  int note_w_ = 0;
+  int note_h_ = 0;
+  uint32_t note_until_ = 0;
   int source_w_ = 0;
   int source_h_ = 0;
   int prescaled_w_ = 0;
@@ -94,6 +120,9 @@ class Display {
   uint64_t presents_ = 0;
   double render_ms_ = 0;
   uint8_t shown_mode_ = 0;
+  bool has_window_manager_ = true;
+  bool covering_ = false;  // full screen without a window manager
+  Rect saved_;             // the window's place before that
   CardWatch watch_;
   std::vector<uint32_t> argb_;
 };

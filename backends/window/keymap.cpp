@@ -146,8 +146,11 @@ uint16_t bios_key_word(SDL_Scancode scancode, uint16_t mod) {
 HostKey host_key(SDL_Scancode scancode, uint16_t mod) {
   const bool ctrl = (mod & KMOD_CTRL) != 0;
   const bool alt = (mod & KMOD_ALT) != 0;
+  // A desktop may take PrintScreen for itself; Ctrl+F5 is the emulators' key for it.
   if (scancode == SDL_SCANCODE_PRINTSCREEN) return HostKey::kScreenshot;
+  if (ctrl && !alt && scancode == SDL_SCANCODE_F5) return HostKey::kScreenshot;
   if (ctrl && alt && is_function_key(scancode)) return HostKey::kSwallow;
+  if (ctrl && scancode == SDL_SCANCODE_F9) return HostKey::kQuit;
   if (scancode == SDL_SCANCODE_F11) return HostKey::kToggleFullscreen;
   if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) {
     return HostKey::kToggleFullscreen;

@@ -16,8 +16,9 @@ uint16_t bios_key_word(SDL_Scancode scancode, uint16_t mod);
 enum class HostKey {
   kNone,              // an ordinary key: the program gets it
   kToggleFullscreen,  // Alt+Enter, F11
-  kScreenshot,        // PrintScreen
+  kScreenshot,        // PrintScreen, Ctrl+F5
   kSwallow,           // Ctrl+Alt+F-key: no console switch, nothing typed
+  kQuit,              // Ctrl+F9: the book ends at once, status 0, as emulators have it
 };
 HostKey host_key(SDL_Scancode scancode, uint16_t mod);
 

@@ -1,5 +1,7 @@
 #include "screenshot.h"
 
+#include "output/png_snapshot.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -99,7 +101,7 @@ bool write_rgb_png(const std::string& path, int width, int height, const uint8_t
   return ok;
 }
 
-bool save_screenshot(int width, int height, const uint8_t* rgb, std::string* path,
+bool save_screenshot(const Screenshot& shot, std::string* native, std::string* shown,
                      std::string* error) {
   const char* home = std::getenv("HOME");
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -118,13 +120,24 @@ bool save_screenshot(int width, int height, const uint8_t* rgb, std::string* pat
   std::tm local{};
   localtime_r(&now, &local);
   for (int n = 0; n < 1000; ++n) {
-    const std::string candidate = dir + "/" + screenshot_name(local, n);
-    if (std::filesystem::exists(candidate, ec)) continue;
-    if (write_rgb_png(candidate, width, height, rgb, true, error)) {
-      *path = candidate;
-      return true;
+    const std::string name = screenshot_name(local, n);
+    const std::string stem = dir + "/" + name.substr(0, name.size() - 4);
+    const std::string as_shown = stem + "-4x3.png";
+    // The 4:3 file is made exclusively first: it claims the name for both.
+    if (std::filesystem::exists(stem + ".png", ec)) continue;
+    if (!write_rgb_png(as_shown, shot.shown_width, shot.shown_height, shot.rgb.data(), true,
+                       error)) {
+      if (errno == EEXIST) continue;
+      return false;
     }
-    if (errno != EEXIST) return false;
+    if (!write_indexed_png(stem + ".png", shot.width, shot.height, shot.indices.data(),
+                           shot.palette, error)) {
+      std::remove(as_shown.c_str());
+      return false;
+    }
+    *native = stem + ".png";
+    *shown = as_shown;
+    return true;
   }
   *error = dir + ": no free screenshot name";
   return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace pc::sdl {
 
@@ -17,9 +18,22 @@ std::string screenshot_dir(const char* env_pictures, const char* home,
 // before it): tessellon-YYYYMMDD-HHMMSS.png, then tessellon-YYYYMMDD-HHMMSS-1.png, ...
 std::string screenshot_name(const std::tm& t, int n);
 
-// Writes `rgb` (width x height, 3 bytes a pixel, row by row) as a PNG under a new name in
-// the screenshot folder, which is made if missing. The path written goes to *path.
-bool save_screenshot(int width, int height, const uint8_t* rgb, std::string* path,
+// A screenshot in the two forms emulator users know: the screen at its native size as an
+// indexed 16-colour PNG (640 x 350 stays 640 x 350, the pixel values are the colour numbers),
+// and the 4:3 picture as the window shows it, for sharing.
+struct Screenshot {
+  int width = 0;  // native
+  int height = 0;
+  std::vector<uint8_t> indices;  // width x height colour numbers
+  uint8_t palette[16][3] = {};
+  int shown_width = 0;  // as shown
+  int shown_height = 0;
+  std::vector<uint8_t> rgb;  // shown_width x shown_height, 3 bytes a pixel
+};
+
+// Writes both under a new name in the screenshot folder, which is made if missing:
+// NAME.png (native) and NAME-4x3.png (as shown). Their paths go to *native and *shown.
+bool save_screenshot(const Screenshot& shot, std::string* native, std::string* shown,
                      std::string* error);
 
 // Writes an 8-bit RGB PNG; fails rather than overwrite when `exclusive` and the file exists.

@@ -1,16 +1,13 @@
 #include "window_backend.h"
 
 #include <algorithm>
-#include <limits>
 
-#include "output/wav_writer.h"
 #include "audio_out.h"
+#include "host/session.h"
 
 namespace pc::sdl {
 
 namespace {
-
-constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
 uint64_t next_tick_boundary(uint64_t cycles) {
   return (cycles / kCyclesPerTick + 1) * kCyclesPerTick;
@@ -18,13 +15,12 @@ uint64_t next_tick_boundary(uint64_t cycles) {
 
 }  // namespace
 
-uint64_t advance_pace(uint64_t pace, uint64_t now, uint32_t units) {
-  const uint64_t counted = std::min(units, kMaxUnitsPerCall);
-  return std::max(pace, now) + counted * kTimerHz / kDrawUnitsPerSecond;
+uint64_t advance_pace(uint64_t pace, uint64_t now) {
+  return std::max(pace, now) + kDrawCallCycles;
 }
 
-WindowBackend::WindowBackend(const RealClock& clock, std::vector<ScriptKey> script)
-    : clock_(clock), script_(std::move(script)) {}
+WindowBackend::WindowBackend(const WindowClock& clock, KeyPlayer& keys)
+    : clock_(clock), keys_(keys) {}
 
 void WindowBackend::wake() {
   {
@@ -45,42 +41,18 @@ uint64_t WindowBackend::now() {
   return clock_.cycles();
 }
 
-uint64_t WindowBackend::next_timed_due() const {
-  if (script_pos_ >= script_.size() || !script_[script_pos_].timed) return kNever;
-  return last_typed_ + cycles_of_ms(script_[script_pos_].after_ms);
-}
-
-bool WindowBackend::type_due_keys() {
-  bool typed = false;
-  for (uint64_t due = next_timed_due(); due != kNever && clock_.cycles() >= due;
-       due = next_timed_due()) {
-    // The next key counts from this one's due time, so a late wake-up does not stretch
-    // the rest of the script.
-    last_typed_ = due;
-    machine().type_key(script_[script_pos_++].word);
-    typed = true;
-  }
-  return typed;
-}
-
-bool WindowBackend::nap(uint64_t deadline) {
+void WindowBackend::nap(uint64_t deadline) {
   const uint64_t now_cycles = clock_.cycles();
-  const uint64_t until = std::min({deadline, next_tick_boundary(now_cycles), next_timed_due()});
-  bool woken = false;
+  const uint64_t until = std::min({deadline, next_tick_boundary(now_cycles), keys_.next_due()});
   {
     std::unique_lock<std::mutex> guard(wake_lock_);
     if (until > now_cycles) {
-      woken = wake_cv_.wait_until(guard, clock_.time_of(until),
-                                  [this] { return wakes_ != wakes_seen_; });
-    } else {
-      woken = wakes_ != wakes_seen_;
+      clock_.wait_until(guard, wake_cv_, until, [this] { return wakes_ != wakes_seen_; });
     }
     wakes_seen_ = wakes_;
   }
-  const int before = machine().keyboard.size();
   machine().service();  // delivers the ticks passed and posted keys; throws on quit
-  const bool typed = type_due_keys();
-  return typed || (woken && machine().keyboard.size() != before);
+  type_due_keys();
 }
 
 void WindowBackend::polled(bool clock) {
@@ -94,7 +66,7 @@ void WindowBackend::polled(bool clock) {
   // A keyboard-only poll can sleep to the next tick: nothing it looks at changes before
   // then except a posted key, which wakes it.
   if (!clock_in_streak_) {
-    nap(kNever);
+    nap(KeyPlayer::kNever);
     return;
   }
   nap(clock_.cycles() + poll_nap_);
@@ -111,10 +83,12 @@ void WindowBackend::keyboard_polled() {
 
 void WindowBackend::sleep_until(uint64_t cycles) {
   quiet();
+  // The sleep ends once a key has arrived, whichever call took it from the inbox: the
+  // buffer is what counts, not which nap was woken.
+  const Keyboard& keyboard = machine().keyboard;
+  const int before = keyboard.size();
   type_due_keys();
-  while (clock_.cycles() < cycles) {
-    if (nap(cycles)) break;
-  }
+  while (keyboard.size() <= before && clock_.cycles() < cycles) nap(cycles);
   pace_ = 0;
 }
 
@@ -124,31 +98,28 @@ void WindowBackend::wait_key() {
   for (;;) {
     type_due_keys();
     if (!keyboard.empty()) break;
-    if (script_pos_ < script_.size() && !script_[script_pos_].timed) {
-      last_typed_ = clock_.cycles();
-      machine().type_key(script_[script_pos_++].word);
-      if (!keyboard.empty()) break;
+    if (keys_.next_is_plain()) {
+      keys_.type_plain(machine(), clock_.cycles());
       continue;
     }
-    nap(kNever);
-    if (!keyboard.empty()) break;
+    nap(KeyPlayer::kNever);
   }
   // Time spent waiting for the user earns the drawing no head start and no debt.
   pace_ = 0;
 }
 
-void WindowBackend::drew(uint32_t work_units) {
+void WindowBackend::drew() {
   quiet();
   type_due_keys();
   const uint64_t now_cycles = clock_.cycles();
-  pace_ = advance_pace(pace_, now_cycles, work_units);
+  pace_ = advance_pace(pace_, now_cycles);
   if (pace_ <= now_cycles + kPaceSlackCycles) return;
   while (clock_.cycles() < pace_) nap(pace_);
 }
 
 void WindowBackend::speaker_changed(const SpeakerChange& change) {
   if (audio_ != nullptr) audio_->push(change);
-  if (wav_ != nullptr) wav_->change(change);
+  if (session_ != nullptr) session_->speaker_changed(change);
 }
 
 }  // namespace pc::sdl

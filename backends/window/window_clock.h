@@ -1,22 +1,49 @@
-// The window's emulated clock: real monotonic time since the program started, counted in
-// timer input cycles. Read from any thread; it never changes after construction.
+// The window's emulated clock, counted in timer input cycles since the program started, and
+// the one way the window back end and the audio output wait on it. The real clock follows
+// monotonic time; tests hand in a manual one, so pacing, naps and tick delivery are exact.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 #include "machine/machine.h"
 
 namespace pc::sdl {
 
-class RealClock {
+class WindowClock {
+ public:
+  virtual ~WindowClock() = default;
+  // Any thread.
+  virtual uint64_t cycles() const = 0;
+  // With `lock` held: blocks until emulated time `until` or until `woken()` holds, which is
+  // tested under `lock` each time `cv` is notified. True when woken.
+  virtual bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                          uint64_t until, const std::function<bool()>& woken) const = 0;
+  // Blocks until emulated time `until`.
+  void sleep_until(uint64_t until) const {
+    std::mutex m;
+    std::condition_variable cv;
+    std::unique_lock<std::mutex> lock(m);
+    wait_until(lock, cv, until, [] { return false; });
+  }
+};
+
+class RealClock final : public WindowClock {
  public:
   using Steady = std::chrono::steady_clock;
 
   RealClock() : start_(Steady::now()) {}
   explicit RealClock(Steady::time_point start) : start_(start) {}
 
-  uint64_t cycles() const { return cycles_at(Steady::now()); }
+  uint64_t cycles() const override { return cycles_at(Steady::now()); }
+  bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t until,
+                  const std::function<bool()>& woken) const override {
+    return cv.wait_until(lock, time_of(until), woken);
+  }
+
   uint64_t cycles_at(Steady::time_point t) const {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - start_).count();
     if (ns <= 0) return 0;
@@ -32,6 +59,8 @@ class RealClock {
     return start_ + std::chrono::nanoseconds(static_cast<int64_t>(ns));
   }
   Steady::time_point start() const { return start_; }
+  // Time 0 is now; only before any other thread reads the clock.
+  void restart() { start_ = Steady::now(); }
 
  private:
   Steady::time_point start_;

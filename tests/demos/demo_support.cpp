@@ -1,45 +1,10 @@
 #include "tests/demos/demo_support.h"
 
-#include <algorithm>
-
 #include "machine/video_card.h"
 
 namespace demotest {
 
-using scenario::Rect;
-using scenario::Run;
 using scenario::Snapshot;
-
-Run run_book(const std::string& keys) {
-  Run run = scenario::run_tessellon({}, keys);
-  EXPECT_EQ(run.status, 0) << run.err;
-  return run;
-}
-
-::testing::AssertionResult screens(const Run& run, size_t first, size_t count, uint8_t mode,
-                                   std::vector<const Snapshot*>* out) {
-  if (run.snaps.size() < first + count)
-    return ::testing::AssertionFailure()
-           << "only " << run.snaps.size() << " snapshots, wanted " << first + count;
-  out->clear();
-  for (size_t i = first; i < first + count; i++) {
-    if (run.snaps[i].mode != mode)
-      return ::testing::AssertionFailure() << "snapshot " << run.snaps[i].file << " is mode 0x"
-                                           << std::hex << int(run.snaps[i].mode);
-    out->push_back(&run.snaps[i]);
-  }
-  return ::testing::AssertionSuccess();
-}
-
-std::vector<scenario::TraceEvent> events_after_read(const Run& run, int n) {
-  std::vector<scenario::TraceEvent> out;
-  int reads = 0;
-  for (const auto& e : run.events()) {
-    if (reads > n) out.push_back(e);
-    if (e.event == "read") reads++;
-  }
-  return out;
-}
 
 ::testing::AssertionResult glyph_at(const Snapshot& s, int x, int y, char ch, int scale, uint8_t fg,
                                     int bg) {
@@ -66,35 +31,6 @@ std::vector<scenario::TraceEvent> events_after_read(const Run& run, int n) {
     if (!r) return r << " in \"" << text << "\"";
   }
   return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult pattern_in(const Snapshot& s, Rect r, const uint8_t pattern[8],
-                                      uint8_t fg, uint8_t bg) {
-  for (int y = r.y0; y <= r.y1; y++) {
-    for (int x = r.x0; x <= r.x1; x++) {
-      uint8_t want = ((pattern[y % 8] >> (7 - x % 8)) & 1) ? fg : bg;
-      if (s.at(x, y) != want) {
-        scenario::keep_failure(s);
-        return ::testing::AssertionFailure() << "pattern: pixel (" << x << ", " << y << ") is "
-                                             << int(s.at(x, y)) << ", wanted " << int(want);
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-std::array<int, 4> extent(const Snapshot& s, uint8_t color, Rect within) {
-  std::array<int, 4> e{s.w, s.h, -1, -1};
-  for (int y = within.y0; y <= within.y1; y++) {
-    for (int x = within.x0; x <= within.x1; x++) {
-      if (s.at(x, y) != color) continue;
-      e[0] = std::min(e[0], x);
-      e[1] = std::min(e[1], y);
-      e[2] = std::max(e[2], x);
-      e[3] = std::max(e[3], y);
-    }
-  }
-  return e;
 }
 
 }  // namespace demotest

@@ -52,8 +52,11 @@ TEST_F(GraphicsTest, EveryLinePathChoosesTheSamePixels) {
   for (int i = 0; i < 300; ++i) {
     const int span = i < 150 ? 12 : 900;  // short curve steps, then long lines
     const int x1 = static_cast<int>(rng() % 640), y1 = static_cast<int>(rng() % 350);
-    const int x2 = x1 + static_cast<int>(rng() % (2 * span + 1)) - span;
-    const int y2 = y1 + static_cast<int>(rng() % (2 * span + 1)) - span;
+    int x2 = x1 + static_cast<int>(rng() % (2 * span + 1)) - span;
+    int y2 = y1 + static_cast<int>(rng() % (2 * span + 1)) - span;
+    // A third of them along an axis, as every step of the curve demonstration is.
+    if (i % 3 == 1) x2 = x1;
+    if (i % 3 == 2) y2 = y1;
     SCOPED_TRACE(::testing::Message() << x1 << "," << y1 << " - " << x2 << "," << y2);
     open_ega();
     graphics::setcolor(9);

@@ -173,27 +173,5 @@ TEST_F(GraphicsTest, LibraryKeepsItsGeometryWhenTheCardChangesMode) {
   EXPECT_EQ(screen[180 * 320 + 300], 14);
 }
 
-TEST_F(GraphicsTest, WorkIsReportedPerSegmentBarCharacterAndThousandFilledPixels) {
-  open(graphics::VGA, graphics::VGAHI);
-  struct Step {
-    const char* what;
-    void (*run)();
-    uint64_t units;
-  };
-  const Step steps[] = {
-      {"bar", [] { graphics::bar(0, 0, 10, 10); }, 1},
-      {"lineto", [] { graphics::lineto(50, 50); }, 1},
-      {"rectangle", [] { graphics::rectangle(100, 100, 200, 200); }, 4},
-      {"circle", [] { graphics::circle(300, 300, 20); }, 1},
-      {"text", [] { graphics::outtextxy(0, 400, "abcde"); }, 5},
-      {"fill", [] { graphics::floodfill(150, 150, 15); }, 10},  // 99 x 99 inside
-  };
-  for (const Step& s : steps) {
-    const uint64_t before = backend.drawn;
-    s.run();
-    EXPECT_EQ(backend.drawn - before, s.units) << s.what;
-  }
-}
-
 }  // namespace
 }  // namespace gfxtest

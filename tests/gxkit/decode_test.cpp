@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gxkit/gxkit.h"
 #include "tests/gxkit/gxl_fixture.h"
@@ -244,6 +245,29 @@ TEST(VirtualPictures, HeaderOfEachType) {
   }
 }
 
+// All pixels at once give what each pixel gives alone, for whole and part plane bytes and
+// for the layouts that are not four planes.
+TEST(VirtualPictures, AllPixelsMatchEachPixel) {
+  const struct {
+    int16_t type;
+    int w, h;
+  } cases[] = {{7, 640, 3}, {7, 13, 5}, {2, 321, 2}, {8, 7, 3}, {0, 9, 2}, {6, 17, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " " << c.w << "x" << c.h);
+    Virtual v(c.type, c.w, c.h);
+    uint32_t x = 7;
+    for (size_t i = 0; i < size_t{v.vh.bplin} * v.vh.nplanes * c.h; ++i) {
+      x = x * 1103515245u + 12345u;
+      v.vh.vptr[i] = static_cast<uint8_t>(x >> 16);
+    }
+    std::vector<uint8_t> all(static_cast<size_t>(c.w) * c.h);
+    gx::virtual_pixels(v.vh, all.data());
+    EXPECT_EQ(first_difference(v.vh, 0, 0, c.w, c.h,
+                               [&](int px, int py) { return all[size_t(py) * c.w + px]; }),
+              "");
+  }
+}
+
 TEST(VirtualPictures, BlockCopies) {
   const auto pcx = gxtest::make_pcx(48, 20, gxtest::test_pattern);
   MemoryLibrary file("v.gxl", gxtest::library({{"p.pcx", pcx.bytes()}}));
@@ -322,9 +346,13 @@ TEST(Decode, MatchesThePlainRulesOnRandomStreams) {
     return (seed >> 8) % n;
   };
   for (int round = 0; round < 60; ++round) {
-    const int w = 1 + int(random(300)), h = 1 + int(random(40));
-    const int planes = 1 + int(random(4));
-    const int bplin = (w + 7) / 8 + int(random(4));
+    // Every third picture has the virtual picture's own plane lines and goes in at its left
+    // edge, so that its rows decode as one stream.
+    const bool same_lines = round % 3 == 0;
+    const int w = same_lines ? 16 * (1 + int(random(20))) : 1 + int(random(300));
+    const int h = 1 + int(random(40));
+    const int planes = same_lines ? 4 : 1 + int(random(4));
+    const int bplin = same_lines ? w / 8 : (w + 7) / 8 + int(random(4));
     auto pcx = gxtest::make_pcx(w, h, gxtest::test_pattern, planes, 1, bplin);
     // Random bytes: literals, runs of every length, runs over lines and rows, the 0xC0 run;
     // most streams are several buffers long.
@@ -346,10 +374,10 @@ TEST(Decode, MatchesThePlainRulesOnRandomStreams) {
     Open open(file);
     static uint8_t buffer[2048];
     gx::GXSETBUFFER(buffer, sizeof buffer);
-    const int vw = 1 + int(random(320)), vhgt = 1 + int(random(48));
+    const int vw = same_lines ? w : 1 + int(random(320)), vhgt = 1 + int(random(48));
     Virtual v(7, vw, vhgt);
     for (size_t i = 0; i < size_t{v.vh.bplin} * 4 * vhgt; ++i) v.vh.vptr[i] = uint8_t(random(256));
-    const int x = int(random(uint32_t(vw))), y = int(random(uint32_t(vhgt)));
+    const int x = same_lines ? 0 : int(random(uint32_t(vw))), y = int(random(uint32_t(vhgt)));
     std::vector<uint8_t> expected(v.vh.vptr, v.vh.vptr + size_t{v.vh.bplin} * 4 * vhgt);
     reference_decode(pcx, v.vh, expected, x, y);
     ASSERT_EQ(gx::PCXLIBVIRTUAL(&open.lib, "p.pcx", &v.vh, int16_t(x), int16_t(y)), 0) << round;

@@ -27,12 +27,12 @@ std::vector<pc::ScriptKey> script(const std::string& text) {
 class HeadlessBackendTest : public ::testing::Test {
  protected:
   void start(const std::string& keys, const std::string& snap_dir = "") {
-    pc::HeadlessSettings settings;
-    settings.keys = script(keys);
-    settings.snap_dir = snap_dir;
-    backend_ = std::make_unique<pc::HeadlessBackend>(m_, std::move(settings));
+    pc::Options options;
+    options.snap_dir = snap_dir;
+    session_ = std::make_unique<pc::Session>(m_, options, script(keys), nullptr);
     std::string error;
-    ASSERT_TRUE(backend_->open(&error)) << error;
+    ASSERT_TRUE(session_->open(&error)) << error;
+    backend_ = std::make_unique<pc::HeadlessBackend>(*session_);
     m_.attach(backend_.get());
     m_.reset();
     g_tick_times.clear();
@@ -47,6 +47,7 @@ class HeadlessBackendTest : public ::testing::Test {
   }
 
   pc::Machine& m_ = pc::machine();
+  std::unique_ptr<pc::Session> session_;
   std::unique_ptr<pc::HeadlessBackend> backend_;
 };
 
@@ -79,7 +80,7 @@ TEST_F(HeadlessBackendTest, TimedKeyCutsASleepShortAtItsDueTime) {
   EXPECT_EQ(backend_->now(), (250 * pc::kTimerHz + 999) / 1000);
   ASSERT_EQ(m_.keyboard.size(), 1);
   EXPECT_EQ(m_.keyboard.pop(), 0x011B);
-  // The next one counts from the time the previous key was typed.
+  // The next one counts from the time the previous key was due, which is when it was typed.
   const uint64_t typed = backend_->now();
   backend_->sleep_until(pc::kTimerHz * 2);
   EXPECT_EQ(backend_->now() - typed, (100 * pc::kTimerHz + 999) / 1000);
@@ -101,7 +102,7 @@ TEST_F(HeadlessBackendTest, KeyWaitTypesPlainKeysAtOnceAndRunsOnToTimedOnes) {
   for (int i = 0; i < 100; ++i) backend_->keyboard_polled();
   EXPECT_TRUE(m_.keyboard.empty());
   EXPECT_EQ(read_key(), 0x2E63);
-  EXPECT_EQ(backend_->keys_left(), 0u);
+  EXPECT_EQ(session_->keys().left(), 0u);
   try {
     backend_->wait_key();
     FAIL() << "a key wait after the script must end the run";
@@ -128,11 +129,10 @@ TEST_F(HeadlessBackendTest, SnapshotsAtKeyWaitsOnlyWhenTheProgramReallyWaits) {
   read_key();  // blocks: snapshot 0000
   read_key();  // b fell due as a was typed: there at once, no snapshot
   m_.set_mode(0x0D);
-  read_key();  // blocks (snapshot 0001 at that moment), then time runs on to c
-  std::string error;
-  ASSERT_TRUE(backend_->finish(&error)) << error;
+  read_key();        // blocks (snapshot 0001 at that moment), then time runs on to c
+  session_.reset();  // completes the index
   EXPECT_EQ(scenario::read_file(dir / "nested" / "index.tsv"),
-            "file\tmode\tms\n0000.png\t0x12\t0\n0001.png\t0x0d\t0\n");
+            "file\tmode\tms\twhy\n0000.png\t0x12\t0\tkey\n0001.png\t0x0d\t0\tkey\n");
   scenario::Snapshot s;
   ASSERT_TRUE(scenario::read_indexed_png(dir / "nested" / "0001.png", &s));
   EXPECT_EQ(s.w, 320);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -50,6 +51,10 @@ TEST(Host, BadOptionsValuesAndScriptsEndWithStatusTwoAndOneLine) {
       {{"--snap=/tmp/x"}, "--snap"},
       {{"--headless", "--keys=enter foo"}, "'foo'"},
       {{"--headless", "--keys", "a +500"}, "'+500'"},
+      {{"--headless", "--snap=/tmp/x", "--snap-on=key,bogus"}, "'bogus'"},
+      {{"--headless", "--snap=/tmp/x", "--snap-on", "every=0"}, "'every=0'"},
+      {{"--headless", "--snap=/tmp/x", "--snap-on", "flip,"}, "''"},
+      {{"--headless", "--snap-on=flip"}, "--snap-on"},
   };
   for (const auto& c : cases) {
     const scenario::Run run = scenario::run_raw("tess_probe", c.argv);
@@ -66,9 +71,10 @@ TEST(Host, BadOptionsValuesAndScriptsEndWithStatusTwoAndOneLine) {
 TEST(Host, HelpAndVersion) {
   const scenario::Run help = scenario::run_raw("tess_probe", {"--headless", "--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--headless", "--keys", "--snap", "--wav", "--trace", "--clock",
-                             "--dir", "--scale", "--fullscreen", "--mute", "--volume", "--help",
-                             "--version", "+N", "f10", "Exit status", "Esc"}) {
+  for (const char* option :
+       {"--headless", "--keys", "--snap", "--snap-on", "every=MS", "--wav", "--trace", "--clock",
+        "--dir", "--scale", "--fullscreen", "--mute", "--volume", "--help", "--version", "+N",
+        "f10", "Exit status", "Esc"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const scenario::Run version = scenario::run_raw("tess_probe", {"--version"});
@@ -91,9 +97,9 @@ TEST(Host, SnapshotsShowEachModeAsDrawnWithItsPalette) {
   const scenario::Run run = probe("g p e l t q");
   ASSERT_EQ(run.status, 5) << run.err;
   EXPECT_EQ(scenario::read_file(run.dir / "snap" / "index.tsv"),
-            "file\tmode\tms\n"
-            "0000.png\t0x03\t2\n0001.png\t0x12\t2\n0002.png\t0x12\t2\n"
-            "0003.png\t0x10\t2\n0004.png\t0x0d\t2\n0005.png\t0x03\t2\n");
+            "file\tmode\tms\twhy\n"
+            "0000.png\t0x03\t2\tkey\n0001.png\t0x12\t2\tkey\n0002.png\t0x12\t2\tkey\n"
+            "0003.png\t0x10\t2\tkey\n0004.png\t0x0d\t2\tkey\n0005.png\t0x03\t2\tkey\n");
   ASSERT_EQ(run.snaps.size(), 6u);
   const int sizes[6][2] = {{640, 400}, {640, 480}, {640, 480}, {640, 350}, {320, 200}, {640, 400}};
   for (size_t i = 0; i < 6; ++i) {
@@ -134,6 +140,59 @@ TEST(Host, SnapshotsShowEachModeAsDrawnWithItsPalette) {
   EXPECT_EQ(read.back(), "read 0x1071");
   ASSERT_FALSE(run.trace_lines.empty());
   EXPECT_EQ(run.trace_lines.back(), "2.001 exit 5");
+}
+
+// --snap-on, one kind at a time: the probe sets 640 x 480 with a red block ('g'), then
+// 640 x 350 shown from page 1 ('e'), sleeps 2 s ('z'), and goes to text mode ('t').
+TEST(Host, SnapOnTakesTheScreenAtFlipsModeSetsAndIntervals) {
+  const auto snaps_on = [](const std::string& list) {
+    RunOptions options;
+    options.extra = {"--snap-on", list};
+    scenario::Run run = probe("g e z t q", options);
+    EXPECT_EQ(run.status, 5) << list << ": " << run.err;
+    return run;
+  };
+  const auto column = [](const scenario::Run& run,
+                         const std::string& (*field)(const scenario::Snapshot&)) {
+    std::vector<std::string> values;
+    for (const auto& s : run.snaps) values.push_back(field(s));
+    return values;
+  };
+  const auto why = [](const scenario::Snapshot& s) -> const std::string& { return s.why; };
+
+  // flip: once, as the page-1 screen is shown; no key waits.
+  const scenario::Run flip = snaps_on("flip");
+  EXPECT_EQ(scenario::read_file(flip.dir / "snap" / "index.tsv"),
+            "file\tmode\tms\twhy\n0000.png\t0x10\t2\tflip\n");
+  ASSERT_EQ(flip.snaps.size(), 1u);
+  EXPECT_EQ(flip.snaps[0].at(0, 0), 2);
+
+  // mode: just before each mode set, so each screen's last picture is kept.
+  const scenario::Run mode = snaps_on("mode");
+  ASSERT_EQ(mode.snaps.size(), 3u);
+  EXPECT_EQ(column(mode, why), (std::vector<std::string>{"mode", "mode", "mode"}));
+  EXPECT_EQ(mode.snaps[0].mode, 0x03);
+  EXPECT_EQ(mode.snaps[1].mode, 0x12);
+  EXPECT_EQ(scenario::count_color(mode.snaps[1], 4), 40 * 10);  // the red block, before 0x10
+  EXPECT_EQ(mode.snaps[2].mode, 0x10);
+  EXPECT_EQ(mode.snaps[2].ms, 2002u);
+  EXPECT_EQ(mode.snaps[2].at(0, 0), 2);
+
+  // every=500: on the emulated clock, also while the program sleeps.
+  const scenario::Run every = snaps_on("every=500");
+  ASSERT_EQ(every.snaps.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(every.snaps[i].why, "every");
+    EXPECT_EQ(every.snaps[i].ms, 500 * (i + 1));
+    EXPECT_EQ(every.snaps[i].mode, 0x10);
+  }
+
+  // key is the default, and the kinds combine in the order things happen.
+  const scenario::Run key = snaps_on("key,flip");
+  EXPECT_EQ(column(key, why),
+            (std::vector<std::string>{"key", "key", "flip", "key", "key", "key"}));
+  const scenario::Run plain = probe("g e z t q");
+  EXPECT_EQ(column(plain, why), (std::vector<std::string>{"key", "key", "key", "key", "key"}));
 }
 
 TEST(Host, ExitStatusesOfEveryEnd) {
@@ -336,19 +395,81 @@ TEST(Host, SameCommandGivesByteIdenticalFiles) {
 }
 
 TEST(Host, SignalsEndAHeadlessRunWithItsFilesComplete) {
-  // The probe reads the clock for ever; the far timed key keeps the run from counting as
-  // stalled, so only the signal ends it.
-  for (const auto& [signal, status] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+  // The probe raises the signal itself at a known point and then reads the clock for ever;
+  // the far timed key keeps the run from counting as stalled, so only the signal ends it.
+  const struct {
+    const char* key;
+    int status;
+  } cases[] = {{"T", 128 + SIGTERM}, {"I", 128 + SIGINT}, {"U", 128 + SIGHUP}};
+  for (const auto& c : cases) {
     RunOptions options;
-    options.stop_after_ms = 200;
-    options.stop_signal = signal;
-    const scenario::Run run = probe("g h +86400000 a", options);
-    EXPECT_EQ(run.status, status) << run.err;
+    options.wav = true;
+    const scenario::Run run = probe(std::string("g s ") + c.key + " +86400000 a", options);
+    EXPECT_EQ(run.status, c.status) << c.key << ": " << run.err;
     ASSERT_FALSE(run.trace_lines.empty());
     EXPECT_EQ(run.events().back().event + " " + run.events().back().args,
-              "exit " + std::to_string(status));
-    EXPECT_EQ(run.snaps.size(), 2u);
+              "exit " + std::to_string(c.status));
+    EXPECT_EQ(run.snaps.size(), 3u) << "every snapshot up to the signal is listed";
+    const std::string wav = scenario::read_file(run.wav);
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(le(wav, 40, 4) + 44, wav.size()) << "the WAV header is completed";
+    EXPECT_NEAR(le(wav, 40, 4) / 2.0, run.events("exit").back().ms * 44.1, 2.0);
   }
+}
+
+TEST(Host, AFaultInTheProgramStillCompletesEveryFile) {
+  RunOptions options;
+  options.wav = true;
+  const scenario::Run run = probe("g s r", options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tessellon: the program stopped: probe fault\n");
+  ASSERT_FALSE(run.trace_lines.empty());
+  EXPECT_EQ(run.events().back().event + " " + run.events().back().args, "exit 1");
+  EXPECT_EQ(run.snaps.size(), 3u) << "the index lists every snapshot up to the fault";
+  const std::string wav = scenario::read_file(run.wav);
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(le(wav, 40, 4) + 44, wav.size());
+}
+
+TEST(Host, TheWindowIsAModuleThatOnlyAWindowRunLoads) {
+  RunOptions options;
+  options.snap = false;
+  const scenario::Run headless = probe("m q", options);
+  EXPECT_EQ(headless.status, 5) << headless.err;
+  EXPECT_NE(headless.out.find("sdl absent"), std::string::npos) << headless.out;
+
+  // With SDL's dummy drivers the window opens unseen.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  options.headless = false;
+  options.extra = {"--mute"};
+  const scenario::Run window = probe("m q", options);
+  EXPECT_EQ(window.status, 5) << window.err;
+  EXPECT_NE(window.out.find("sdl loaded"), std::string::npos) << window.out;
+  ASSERT_FALSE(window.trace_lines.empty());
+  EXPECT_EQ(window.trace_lines.back().substr(window.trace_lines.back().find(' ')), " exit 5");
+
+  // Without a sound device the window says so in one line of its own, and nothing of the
+  // audio library's (a machine with a device says nothing at all).
+  options.extra = {};
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  const scenario::Run unheard = probe("q", options);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(unheard.status, 5) << unheard.err;
+  EXPECT_LE(count_lines(unheard.err), 1) << unheard.err;
+  EXPECT_EQ(unheard.err.find("ALSA lib"), std::string::npos) << unheard.err;
+
+  // A program without its module says so in one line and asks for --headless.
+  const fs::path alone = headless.dir / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(TESS_BINARY_DIR "/tess_probe", alone / "tess_probe");
+  const scenario::Run missing = scenario::run_raw((alone / "tess_probe").string(), {"--keys=q"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(count_lines(missing.err), 1) << missing.err;
+  EXPECT_NE(missing.err.find("tessellon-window.so is not installed"), std::string::npos)
+      << missing.err;
+  EXPECT_NE(missing.err.find("try --headless"), std::string::npos) << missing.err;
+  EXPECT_TRUE(missing.out.empty());
 }
 
 TEST(Host, ARunThatPollsOnWithNoKeyToComeEnds) {

@@ -1,11 +1,15 @@
 // A small program for the host and back end tests: each key it reads makes it use one of the
 // machine's services, so a key script drives it through modes, drawing, palette, speaker,
 // pauses and exits, and what it did shows in its output, snapshots and trace.
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
 
 #include "dos/dos.h"
-#include "host/options.h"
 #include "machine/machine.h"
+#include "run_host.h"
 
 namespace {
 
@@ -121,9 +125,24 @@ int probe() {
         dos::printf("ticks %ld time %ld\n", static_cast<long>(dos::biostime(0, 0)),
                     static_cast<long>(dos::time(nullptr)));
         break;
+      case 'm': {  // whether the window's libraries are in the process
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        bool sdl = false;
+        while (std::getline(maps, line)) sdl = sdl || line.find("libSDL2") != std::string::npos;
+        dos::printf("sdl %s\n", sdl ? "loaded" : "absent");
+        break;
+      }
+      case 'r':  // a fault no one catches on the way
+        throw std::runtime_error("probe fault");
       case 'f':
         dos::printf("marker %s\n", std::filesystem::exists("probe-marker") ? "here" : "absent");
         break;
+      case 'T':  // a stop signal as if from outside, then on for ever, reading the clock
+      case 'I':
+      case 'U':
+        std::raise((word & 0xFF) == 'T' ? SIGTERM : (word & 0xFF) == 'I' ? SIGINT : SIGHUP);
+        for (;;) dos::biostime(0, 0);
       case 'h':  // runs on for ever, reading the clock
         for (;;) dos::biostime(0, 0);
       case 'x':

@@ -78,8 +78,13 @@ TEST(KeyMap, TheWindowKeepsItsOwnKeys) {
   EXPECT_EQ(host_key(SDL_SCANCODE_RETURN, KMOD_RALT), HostKey::kToggleFullscreen);
   EXPECT_EQ(host_key(SDL_SCANCODE_F11, 0), HostKey::kToggleFullscreen);
   EXPECT_EQ(host_key(SDL_SCANCODE_PRINTSCREEN, 0), HostKey::kScreenshot);
+  EXPECT_EQ(host_key(SDL_SCANCODE_F5, KMOD_LCTRL), HostKey::kScreenshot);
+  EXPECT_EQ(host_key(SDL_SCANCODE_F5, 0), HostKey::kNone);
   EXPECT_EQ(host_key(SDL_SCANCODE_F2, KMOD_LCTRL | KMOD_LALT), HostKey::kSwallow);
   EXPECT_EQ(host_key(SDL_SCANCODE_F11, KMOD_CTRL | KMOD_ALT), HostKey::kSwallow);
+  EXPECT_EQ(host_key(SDL_SCANCODE_F9, KMOD_LCTRL), HostKey::kQuit);
+  EXPECT_EQ(host_key(SDL_SCANCODE_F9, KMOD_RCTRL), HostKey::kQuit);
+  EXPECT_EQ(host_key(SDL_SCANCODE_F9, 0), HostKey::kNone);
   // The same keys without the host's modifiers belong to the program.
   EXPECT_EQ(host_key(SDL_SCANCODE_RETURN, 0), HostKey::kNone);
   EXPECT_EQ(host_key(SDL_SCANCODE_RETURN, KMOD_CTRL), HostKey::kNone);

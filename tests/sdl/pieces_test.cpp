@@ -4,9 +4,10 @@
 
 #include <mutex>
 
-#include "machine/machine.h"
 #include "audio_out.h"
 #include "display.h"
+#include "icon.h"
+#include "machine/machine.h"
 #include "screenshot.h"
 #include "window_backend.h"
 
@@ -33,12 +34,45 @@ TEST(Placement, PictureIsTheLargestCentred4x3) {
   }
 }
 
-TEST(Placement, DefaultScaleIsTheLargestMultipleThatFits) {
-  EXPECT_EQ(pc::sdl::fit_scale(1920, 1050), 2);
-  EXPECT_EQ(pc::sdl::fit_scale(3840, 2100), 4);
-  EXPECT_EQ(pc::sdl::fit_scale(1366, 740), 1);
-  EXPECT_EQ(pc::sdl::fit_scale(1280, 990), 1);  // 960 rows leave no room for the frame
-  EXPECT_EQ(pc::sdl::fit_scale(600, 400), 1);   // never less than one
+TEST(Placement, TheWindowIsTheLargest4x3ThatFitsAndScaleIsCutToFit) {
+  struct Case {
+    int scale, usable_w, usable_h;
+    pc::sdl::WindowSize size;
+  };
+  const Case cases[] = {
+      {0, 1366, 740, {923, 692, false}},   // not only whole multiples of 640 x 480
+      {0, 1600, 860, {1083, 812, false}},  // 812 rows leave 48 for the frame
+      {0, 1920, 1050, {1336, 1002, false}},
+      {0, 0, 0, {640, 480, false}},  // the desktop's area unknown
+      {0, 400, 300, {336, 252, false}},
+      {0, 300, 200, {320, 240, false}},  // never smaller than half size
+      {1, 1366, 740, {640, 480, false}},
+      {2, 1920, 1050, {1280, 960, false}},
+      {2, 1366, 740, {923, 692, true}},  // larger than the screen: cut, and said so
+      {3, 1920, 1050, {1336, 1002, true}},
+  };
+  for (const Case& c : cases) {
+    const pc::sdl::WindowSize size = pc::sdl::window_size(c.scale, c.usable_w, c.usable_h);
+    EXPECT_EQ(size.w, c.size.w) << c.scale << " on " << c.usable_w << "x" << c.usable_h;
+    EXPECT_EQ(size.h, c.size.h) << c.scale << " on " << c.usable_w << "x" << c.usable_h;
+    EXPECT_EQ(size.cut, c.size.cut) << c.scale << " on " << c.usable_w << "x" << c.usable_h;
+  }
+}
+
+TEST(Cursor, HidesInFullScreenAndASecondAfterTheMouseStops) {
+  struct Case {
+    bool fullscreen;
+    uint32_t now_ms, last_motion_ms;
+    bool shown;
+  };
+  const Case cases[] = {
+      {false, 5000, 5000, true}, {false, 5999, 5000, true},      {false, 6000, 5000, false},
+      {true, 5000, 5000, false}, {false, 10, 4294967000u, true},  // the tick count wrapped
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pc::sdl::cursor_shown(c.fullscreen, c.now_ms, c.last_motion_ms), c.shown)
+        << c.fullscreen << " " << c.now_ms << " " << c.last_motion_ms;
+  }
 }
 
 TEST(Placement, PrescaleReachesTheTargetWithTheSmallestWholeFactor) {
@@ -142,16 +176,63 @@ TEST(Pace, DrawingRunsAtTheSpeedOfTheTimeAndIdleEarnsNoBurst) {
   const uint64_t second = pc::kTimerHz;
   // The curve's last step, 16,383 segments, takes about 2.7 s of wall time.
   uint64_t pace = 0;
-  for (int i = 0; i < 16383; ++i) pace = advance_pace(pace, 0, 1);
+  for (int i = 0; i < 16383; ++i) pace = advance_pace(pace, 0);
   EXPECT_NEAR(static_cast<double>(pace) / second, 16383.0 / 6000.0, 0.02);
-  const uint64_t unit = second / 6000;
+  const uint64_t call = pc::sdl::kDrawCallCycles;
   // After a second of not drawing, the next work starts from now, not from the old pace.
-  EXPECT_EQ(advance_pace(second, 2 * second, 1), 2 * second + unit);
+  EXPECT_EQ(advance_pace(second, 2 * second), 2 * second + call);
   // Work ahead of real time stacks up.
-  EXPECT_EQ(advance_pace(3 * second, second, 1), 3 * second + unit);
-  // A screen copy that reports its 307,200 pixels holds the program no longer than a line.
-  EXPECT_EQ(advance_pace(0, second, 640 * 480), second + unit);
-  EXPECT_EQ(advance_pace(0, second, 0), second);
+  EXPECT_EQ(advance_pace(3 * second, second), 3 * second + call);
+}
+
+TEST(Icon, OneUnbrokenCurveThroughEveryCellInTwoColours) {
+  for (int size : {16, 32, 48, 64, 256}) {
+    const std::vector<uint8_t> px = pc::sdl::draw_icon(size);
+    ASSERT_EQ(px.size(), static_cast<size_t>(size) * size);
+    int ink = 0;
+    for (uint8_t c : px) {
+      ASSERT_TRUE(c == pc::sdl::kIconInk || c == pc::sdl::kIconPaper) << size;
+      ink += c == pc::sdl::kIconInk;
+    }
+    // The ink is one piece (4-connected), so the curve never breaks, and it keeps off the edge.
+    std::vector<bool> seen(px.size());
+    std::vector<int> todo;
+    for (size_t i = 0; i < px.size() && todo.empty(); ++i) {
+      if (px[i] == pc::sdl::kIconInk) todo.push_back(static_cast<int>(i));
+    }
+    int reached = 0;
+    while (!todo.empty()) {
+      const int i = todo.back();
+      todo.pop_back();
+      if (seen[i] || px[i] != pc::sdl::kIconInk) continue;
+      seen[i] = true;
+      ++reached;
+      const int x = i % size;
+      const int y = i / size;
+      ASSERT_TRUE(x > 0 && y > 0 && x < size - 1 && y < size - 1) << size;
+      for (const int n : {i - 1, i + 1, i - size, i + size}) todo.push_back(n);
+    }
+    EXPECT_EQ(reached, ink) << size;
+    // A Hilbert curve visits every cell: each cell of the grid holds ink.
+    const int cells = size <= 32 ? 4 : 8;
+    const int cell = size / cells;
+    for (int cy = 0; cy < cells; ++cy) {
+      for (int cx = 0; cx < cells; ++cx) {
+        int in_cell = 0;
+        for (int y = cy * cell; y < (cy + 1) * cell; ++y) {
+          for (int x = cx * cell; x < (cx + 1) * cell; ++x) {
+            in_cell += px[static_cast<size_t>(y) * size + x] == pc::sdl::kIconInk;
+          }
+        }
+        EXPECT_GT(in_cell, 0) << size << ": cell " << cx << "," << cy;
+      }
+    }
+  }
+  uint8_t rgb[16][3];
+  pc::sdl::icon_palette(rgb);
+  EXPECT_EQ((std::vector<int>{rgb[1][0], rgb[1][1], rgb[1][2]}), (std::vector<int>{0, 0, 170}));
+  EXPECT_EQ((std::vector<int>{rgb[14][0], rgb[14][1], rgb[14][2]}),
+            (std::vector<int>{255, 255, 85}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The window back end end to end, with SDL's dummy video and audio drivers: a small program
 // on the program thread presses keys through SDL's event queue, draws on the card and
-// waits, and run_window hands back what it got.
+// waits, and the run hands back what it got. Timing is tested on a manual clock
+// (window_timing_test.cpp); nothing here depends on how fast the machine is.
 #include <SDL.h>
 #include <png.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,15 +22,27 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "host/options.h"
+#include "host/session.h"
 #include "machine/machine.h"
-#include "audio_out.h"
-#include "window_clock.h"
+#include "tests/support/scenario.h"
+#include "window_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+
+// What the host does for a window run: one session with its outputs, then the back end.
+int run_window(const pc::Options& options, pc::ProgramMain program) {
+  std::vector<pc::ScriptKey> keys;
+  std::string error;
+  EXPECT_TRUE(pc::parse_key_script(options.keys, &keys, &error)) << error;
+  pc::Session session(pc::machine(), options, std::move(keys), program);
+  if (!session.open(&error)) {
+    std::fprintf(stderr, "tessellon: %s\n", error.c_str());
+    return 2;
+  }
+  return pc::sdl::run_window(session);
+}
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -58,16 +70,9 @@ void press(SDL_Scancode scancode, uint16_t mod = 0) {
   SDL_PushEvent(&ev);
 }
 
-double elapsed_s(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
 // What the test programs saw, read by the test after run_window returned.
 std::vector<int> g_words;
-double g_seconds = 0;
 double g_ms_a = 0;
-double g_ms_b = 0;
-int g_ticks = 0;
 
 TEST_F(WindowTest, KeysArriveAsBiosWordsAndTheHostKeepsItsOwn) {
   g_words.clear();
@@ -84,15 +89,15 @@ TEST_F(WindowTest, KeysArriveAsBiosWordsAndTheHostKeepsItsOwn) {
   };
   pc::Options options;
   options.mute = true;
-  EXPECT_EQ(pc::run_window(options, program), 7);
+  EXPECT_EQ(run_window(options, program), 7);
   EXPECT_EQ(g_words, (std::vector<int>{0x1E41, 0x1C0D, 0x4B00, 0x4737, 0x011B}));
 }
 
 TEST_F(WindowTest, ExitStatusPassesThrough) {
   pc::Options options;
   options.mute = true;
-  EXPECT_EQ(pc::run_window(options, []() -> int { return 5; }), 5);
-  EXPECT_EQ(pc::run_window(options, []() -> int { dos::exit(9); }), 9);
+  EXPECT_EQ(run_window(options, []() -> int { return 5; }), 5);
+  EXPECT_EQ(run_window(options, []() -> int { dos::exit(9); }), 9);
 }
 
 // Each way of ending the run, caught while the program waits in a different way: the
@@ -114,6 +119,12 @@ void interrupt_signal() {
 void terminate_signal() {
   std::raise(SIGTERM);
 }
+void hangup_signal() {
+  std::raise(SIGHUP);
+}
+void host_quit_key() {
+  press(SDL_SCANCODE_F9, KMOD_LCTRL);
+}
 
 void wait_for_key() {
   for (;;) dos::bioskey(0);
@@ -126,7 +137,7 @@ void long_sleep() {
   for (;;) m.backend().sleep_until(m.cycles() + 10 * pc::kTimerHz);
 }
 void endless_drawing() {
-  for (;;) pc::machine().backend().drew(100);
+  for (;;) pc::machine().backend().drew();
 }
 
 void (*g_end)() = nullptr;
@@ -143,22 +154,23 @@ TEST_F(WindowTest, ClosingOrSignalsEndTheProgramAtItsNextWaitWithStatusZero) {
       {"window closed, busy tick pause", close_event, busy_tick_pause},
       {"SIGINT, long sleep", interrupt_signal, long_sleep},
       {"SIGTERM, paced drawing", terminate_signal, endless_drawing},
+      {"SIGHUP, key wait", hangup_signal, wait_for_key},
+      {"Ctrl+F9, paced drawing", host_quit_key, endless_drawing},
+      {"Ctrl+F9, long sleep", host_quit_key, long_sleep},
   };
   for (const Case& c : cases) {
     g_end = c.end;
     g_wait = c.wait;
     pc::Options options;
     options.mute = true;
-    const auto start = Clock::now();
-    EXPECT_EQ(pc::run_window(options,
-                             []() -> int {
-                               g_end();
-                               g_wait();
-                               return 99;
-                             }),
+    EXPECT_EQ(run_window(options,
+                         []() -> int {
+                           g_end();
+                           g_wait();
+                           return 99;
+                         }),
               0)
         << c.name;
-    EXPECT_LT(elapsed_s(start), 3.0) << c.name;
   }
 }
 
@@ -203,206 +215,128 @@ int draw_halves_and_print_screen() {
     std::memset(card.plane(0) + half, 0xFF, half);
   }
   press(SDL_SCANCODE_PRINTSCREEN);
-  press(SDL_SCANCODE_PRINTSCREEN);
+  press(SDL_SCANCODE_F5, KMOD_LCTRL);
   press(SDL_SCANCODE_X);
   dos::bioskey(0);
   return 0;
 }
 
-TEST_F(WindowTest, PrintScreenSavesTheFrameAsShownAtFourToThree) {
+TEST_F(WindowTest, PrintScreenAndCtrlF5SaveTheNativeScreenAndThePictureAsShown) {
   struct Case {
     uint8_t mode;
-    int scale;
-    int w, h;
+    int native_w, native_h;
   };
-  const Case cases[] = {{0x10, 2, 1280, 960}, {0x0D, 1, 640, 480}, {0x12, 1, 640, 480}};
+  const Case cases[] = {{0x10, 640, 350}, {0x0D, 320, 200}, {0x12, 640, 480}};
   for (const Case& c : cases) {
     fs::remove_all(pictures_);
     g_mode = c.mode;
     pc::Options options;
     options.mute = true;
-    options.scale = c.scale;
+    options.scale = 1;
     ::testing::internal::CaptureStdout();
-    ASSERT_EQ(pc::run_window(options, &draw_halves_and_print_screen), 0);
+    ASSERT_EQ(run_window(options, &draw_halves_and_print_screen), 0);
     const std::string out = ::testing::internal::GetCapturedStdout();
 
+    // Two keys, two screenshots, each in two files.
     const std::vector<fs::path> files = pictures_in(pictures_ / "tessellon");
-    ASSERT_EQ(files.size(), 2u) << "mode " << int{c.mode};
+    ASSERT_EQ(files.size(), 4u) << "mode " << int{c.mode};
     std::istringstream lines(out);
     std::vector<fs::path> printed;
     for (std::string line; std::getline(lines, line);) printed.emplace_back(line);
     std::sort(printed.begin(), printed.end());
     EXPECT_EQ(printed, files);
-    EXPECT_EQ(files[0].extension(), ".png");
-    EXPECT_EQ(files[0].filename().string().rfind("tessellon-", 0), 0u);
+    std::vector<fs::path> natives;
+    for (const fs::path& file : files) {
+      if (file.filename().string().find("-4x3.png") == std::string::npos) natives.push_back(file);
+    }
+    ASSERT_EQ(natives.size(), 2u);
+    for (const fs::path& file : natives) {
+      const std::string native = file.string();
+      const fs::path as_shown = native.substr(0, native.size() - 4) + "-4x3.png";
+      EXPECT_EQ(file.filename().string().rfind("tessellon-", 0), 0u) << native;
+      EXPECT_TRUE(fs::exists(as_shown)) << as_shown;
 
-    Picture pic;
-    ASSERT_TRUE(read_png(files[0], &pic));
-    EXPECT_EQ(pic.w, c.w);
-    EXPECT_EQ(pic.h, c.h);
-    const uint8_t* top = pic.at(c.w / 2, c.h / 4);
-    const uint8_t* bottom = pic.at(c.w / 2, c.h * 3 / 4);
-    EXPECT_EQ((std::vector<int>{top[0], top[1], top[2]}), (std::vector<int>{170, 0, 0}));
-    EXPECT_EQ((std::vector<int>{bottom[0], bottom[1], bottom[2]}), (std::vector<int>{0, 0, 170}));
-    // The stretch keeps the halves halves: the colour changes at the middle row.
-    const uint8_t* above = pic.at(c.w / 2, c.h / 2 - 3);
-    const uint8_t* below = pic.at(c.w / 2, c.h / 2 + 3);
-    EXPECT_EQ(above[0], 170);
-    EXPECT_EQ(below[2], 170);
+      // Native size, 16 colours, the pixel values the colour numbers.
+      scenario::Snapshot shot;
+      ASSERT_TRUE(scenario::read_indexed_png(file, &shot)) << file;
+      EXPECT_EQ(shot.w, c.native_w);
+      EXPECT_EQ(shot.h, c.native_h);
+      EXPECT_EQ(shot.at(c.native_w / 2, c.native_h / 4), 4);
+      EXPECT_EQ(shot.at(c.native_w / 2, c.native_h * 3 / 4), 1);
+      EXPECT_EQ((std::vector<int>{shot.palette[4][0], shot.palette[4][1], shot.palette[4][2]}),
+                (std::vector<int>{170, 0, 0}));
+
+      // As shown: the 4:3 picture, its halves still halves.
+      Picture pic;
+      ASSERT_TRUE(read_png(as_shown, &pic));
+      EXPECT_EQ(pic.w, 640);
+      EXPECT_EQ(pic.h, 480);
+      const uint8_t* top = pic.at(320, 120);
+      const uint8_t* bottom = pic.at(320, 360);
+      EXPECT_EQ((std::vector<int>{top[0], top[1], top[2]}), (std::vector<int>{170, 0, 0}));
+      EXPECT_EQ((std::vector<int>{bottom[0], bottom[1], bottom[2]}), (std::vector<int>{0, 0, 170}));
+      EXPECT_EQ(pic.at(320, 240 - 3)[0], 170);
+      EXPECT_EQ(pic.at(320, 240 + 3)[2], 170);
+    }
   }
 }
 
-TEST_F(WindowTest, ScriptKeysArePlainAtKeyWaitsAndTimedAtTheirRealTime) {
-  g_words.clear();
-  pc::Options options;
-  options.mute = true;
-  options.keys = "a +300 b";
-  ASSERT_EQ(pc::run_window(options,
-                           []() -> int {
-                             g_words.push_back(dos::bioskey(0));
-                             g_ms_a = pc::machine().ms();
-                             g_words.push_back(dos::bioskey(0));
-                             g_ms_b = pc::machine().ms();
-                             return 0;
-                           }),
-            0);
-  EXPECT_EQ(g_words, (std::vector<int>{0x1E61, 0x3062}));
-  EXPECT_GE(g_ms_b - g_ms_a, 295.0);
-  EXPECT_LT(g_ms_b - g_ms_a, 1500.0);
-}
-
-double g_worst_lag_ms = 0;
-
-void count_tick() {
-  ++g_ticks;
-  pc::Machine& m = pc::machine();
-  const double lag_ms = static_cast<double>(m.backend().now() - m.event_cycles()) * 1000.0 /
-                        static_cast<double>(pc::kTimerHz);
-  g_worst_lag_ms = std::max(g_worst_lag_ms, lag_ms);
-}
-
-TEST_F(WindowTest, TicksAreDeliveredWhileTheProgramWaitsForAKey) {
-  g_ticks = 0;
-  g_ms_a = 0;
-  g_worst_lag_ms = 0;
-  pc::Options options;
-  options.mute = true;
-  options.keys = "+600 a";
-  ASSERT_EQ(pc::run_window(options,
-                           []() -> int {
-                             pc::machine().set_vector(0x1C, &count_tick);
-                             dos::bioskey(0);
-                             g_ms_a = pc::machine().ms();
-                             return 0;
-                           }),
-            0);
-  // Every tick of the wait ran the handler, each near its own time.
-  EXPECT_GE(g_ticks, static_cast<int>(g_ms_a / 54.9254) - 1);
-  EXPECT_GE(g_ticks, 9);
-  EXPECT_LT(g_worst_lag_ms, 50.0);  // a tick lasts 55 ms: none waited for the key
-}
-
-TEST_F(WindowTest, DrawingIsPacedWithoutABurstAfterIdling) {
-  pc::Options options;
-  options.mute = true;
-  ASSERT_EQ(pc::run_window(options,
-                           []() -> int {
-                             pc::Machine& m = pc::machine();
-                             m.backend().sleep_until(m.cycles() + pc::kTimerHz / 4);
-                             const auto start = Clock::now();
-                             for (int i = 0; i < 1200; ++i) m.backend().drew(1);
-                             g_seconds = elapsed_s(start);
-                             return 0;
-                           }),
-            0);
-  // 1,200 units at 6,000 a second, less the few milliseconds it may run ahead.
-  EXPECT_GE(g_seconds, 0.18);
-  EXPECT_LT(g_seconds, 1.5);
-}
-
-TEST_F(WindowTest, APostedKeyCutsASleepShort) {
-  g_words.clear();
-  pc::Options options;
-  options.mute = true;
-  ASSERT_EQ(pc::run_window(options,
-                           []() -> int {
-                             pc::Machine& m = pc::machine();
-                             const auto start = Clock::now();
-                             press(SDL_SCANCODE_ESCAPE);
-                             m.backend().sleep_until(m.cycles() + 5 * pc::kTimerHz);
-                             g_seconds = elapsed_s(start);
-                             g_words.push_back(m.keyboard.empty() ? 0 : m.keyboard.pop());
-                             return 0;
-                           }),
-            0);
-  EXPECT_LT(g_seconds, 1.0);
-  EXPECT_EQ(g_words, (std::vector<int>{0x011B}));
-}
-
-double thread_cpu_s() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
-double g_cpu = 0;
-
-TEST_F(WindowTest, ABusyTickPauseSleepsInsteadOfSpinning) {
-  pc::Options options;
-  options.mute = true;
-  ASSERT_EQ(pc::run_window(options,
-                           []() -> int {
-                             const double cpu = thread_cpu_s();
-                             const auto start = Clock::now();
-                             const int32_t from = dos::biostime(0, 0);
-                             while (dos::biostime(0, 0) - from < 10) {
-                             }
-                             g_seconds = elapsed_s(start);
-                             g_cpu = thread_cpu_s() - cpu;
-                             return 0;
-                           }),
-            0);
-  EXPECT_GT(g_seconds, 0.45);  // nine to ten ticks of real time
-  EXPECT_LT(g_cpu, 0.5 * g_seconds);
+// The emulated milliseconds of the first trace line "MS EVENT ARGS" that starts with `what`.
+double traced_ms(const fs::path& trace, const std::string& what) {
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos && line.compare(space + 1, what.size(), what) == 0) {
+      return std::strtod(line.c_str(), nullptr);
+    }
+  }
+  ADD_FAILURE() << "no " << what << " in the trace";
+  return 0;
 }
 
 TEST_F(WindowTest, WavRecordsTheSpeakerFromStartToExit) {
   const fs::path wav = pictures_ / "out.wav";
+  const fs::path trace = pictures_ / "trace.txt";
   fs::create_directories(pictures_);
   pc::Options options;
   options.mute = true;
   options.wav_path = wav.string();
-  ASSERT_EQ(pc::run_window(options,
-                           []() -> int {
-                             pc::Machine& m = pc::machine();
-                             const unsigned divisor = 1193180 / 440;
-                             dos::outportb(0x43, 0xB6);
-                             dos::outportb(0x42, divisor & 0xFF);
-                             dos::outportb(0x42, divisor >> 8);
-                             dos::outportb(0x61, dos::inportb(0x61) | 3);
-                             m.backend().sleep_until(m.cycles() + pc::kTimerHz / 5);
-                             dos::outportb(0x61, dos::inportb(0x61) & ~3);
-                             m.backend().sleep_until(m.cycles() + pc::kTimerHz / 10);
-                             g_ms_a = m.ms();
-                             return 0;
-                           }),
+  options.trace_path = trace.string();
+  ASSERT_EQ(run_window(options,
+                       []() -> int {
+                         pc::Machine& m = pc::machine();
+                         const unsigned divisor = 1193180 / 440;
+                         dos::outportb(0x43, 0xB6);
+                         dos::outportb(0x42, divisor & 0xFF);
+                         dos::outportb(0x42, divisor >> 8);
+                         dos::outportb(0x61, dos::inportb(0x61) | 3);
+                         m.backend().sleep_until(m.cycles() + pc::kTimerHz / 5);
+                         dos::outportb(0x61, dos::inportb(0x61) & ~3);
+                         m.backend().sleep_until(m.cycles() + pc::kTimerHz / 10);
+                         g_ms_a = m.ms();
+                         return 0;
+                       }),
             0);
   std::ifstream in(wav, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 44u);
   EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
   EXPECT_EQ(std::string(bytes.data() + 8, 4), "WAVE");
-  // 16-bit mono at 44.1 kHz from time 0 to the exit, the tone in its first 200 ms.
-  const double seconds = static_cast<double>(bytes.size() - 44) / 2 / 44100;
-  EXPECT_NEAR(seconds, g_ms_a / 1000, 0.05);
+  // 16-bit mono at 44.1 kHz from time 0 to the exit; the tone as long as the trace says it
+  // sounded, however long the sleeps really took.
+  const double samples = static_cast<double>(bytes.size() - 44) / 2;
+  EXPECT_GE(samples + 1, g_ms_a * 44.1);
+  EXPECT_LE(samples, traced_ms(trace, "exit") * 44.1 + 2);  // the trace keeps three decimals
+  const double tone = (traced_ms(trace, "speaker off") - traced_ms(trace, "speaker 440")) * 44.1;
+  EXPECT_GE(tone, 0.2 * 44100);
   int loud = 0;
   for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
     int16_t v = 0;
     std::memcpy(&v, &bytes[i], 2);
     if (std::abs(v) > 1000) ++loud;
   }
-  EXPECT_GT(loud, 44100 / 10);  // a good part of the 8,820 samples of the tone
-  EXPECT_LT(loud, 44100 / 4);
+  EXPECT_GT(loud, 0.8 * tone);        // all but the square wave's band-limited edges
+  EXPECT_LE(loud, tone + 44.1 * 10);  // and the short ramp out after the stop
 }
 
 bool g_ran = false;
@@ -420,7 +354,7 @@ TEST_F(WindowTest, AWavThatCannotBeWrittenEndsWithStatusTwo) {
     options.mute = true;
     options.wav_path = c.path;
     ::testing::internal::CaptureStderr();
-    const int status = pc::run_window(options, []() -> int {
+    const int status = run_window(options, []() -> int {
       pc::Machine& m = pc::machine();
       g_ran = true;
       m.backend().sleep_until(m.cycles() + pc::kTimerHz / 10);
@@ -431,29 +365,6 @@ TEST_F(WindowTest, AWavThatCannotBeWrittenEndsWithStatusTwo) {
     EXPECT_EQ(g_ran, c.runs) << c.path;
     EXPECT_NE(err.find(c.path), std::string::npos) << err;
   }
-}
-
-TEST_F(WindowTest, AudioFollowsRealTimeAndDrainsAtTheEnd) {
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-  {
-    const pc::sdl::RealClock clock;
-    pc::sdl::AudioOut audio(clock);
-    std::string error;
-    ASSERT_TRUE(audio.open(0.5, &error)) << error;
-    audio.push({clock.cycles() + pc::sdl::cycles_of_ms(50), 440});
-    SDL_Delay(400);
-    const double lag_ms =
-        (static_cast<double>(clock.cycles()) - static_cast<double>(audio.position_cycles())) *
-        1000.0 / pc::kTimerHz;
-    // The device is fed a fixed time behind real time: never ahead, not far behind.
-    EXPECT_GT(lag_ms, 0.0);
-    EXPECT_LT(lag_ms, 300.0);  // a device that stopped would lag the full 400 ms
-    const uint64_t end = clock.cycles();
-    audio.finish(end);
-    EXPECT_FALSE(audio.is_open());
-    EXPECT_GE(audio.position_cycles(), end);
-  }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace

@@ -89,10 +89,6 @@ void spawn_and_wait(const std::vector<std::string>& argv, const RunOptions& opti
   const auto deadline = Clock::now() + std::chrono::seconds(options.timeout_seconds);
   bool terminated = false;
   auto kill_at = Clock::time_point::max();
-  const auto stop_at = options.stop_after_ms > 0
-                           ? Clock::now() + std::chrono::milliseconds(options.stop_after_ms)
-                           : Clock::time_point::max();
-  bool stopped = false;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&run->out, &run->err};
   int open_fds = 2;
@@ -112,10 +108,6 @@ void spawn_and_wait(const std::vector<std::string>& argv, const RunOptions& opti
       }
     }
     const auto now = Clock::now();
-    if (!stopped && now > stop_at) {
-      ::kill(pid, options.stop_signal);
-      stopped = true;
-    }
     if (!terminated && now > deadline) {
       ADD_FAILURE() << argv[0] << " still runs after " << options.timeout_seconds << " s: stopped";
       ::kill(pid, SIGTERM);
@@ -146,15 +138,17 @@ void load_results(Run* run, const RunOptions& options) {
     const auto lines = split_lines(read_file(snap_dir / "index.tsv"));
     for (size_t i = 1; i < lines.size(); ++i) {
       std::istringstream fields(lines[i]);
-      std::string file, mode, ms;
+      std::string file, mode, ms, why;
       std::getline(fields, file, '\t');
       std::getline(fields, mode, '\t');
       std::getline(fields, ms, '\t');
+      std::getline(fields, why, '\t');
       Snapshot snap;
       snap.file = file;
       snap.path = snap_dir / file;
       snap.mode = static_cast<uint8_t>(std::strtoul(mode.c_str(), nullptr, 16));
       snap.ms = static_cast<uint32_t>(std::strtoul(ms.c_str(), nullptr, 10));
+      snap.why = why;
       if (!read_indexed_png(snap.path, &snap)) {
         ADD_FAILURE() << "snapshot " << snap.path << " is not an indexed PNG";
       }
@@ -281,8 +275,8 @@ bool read_indexed_png(const fs::path& path, Snapshot* out) {
   const png_uint_32 h = png_get_image_height(png, info);
   png_colorp colors = nullptr;
   int ncolors = 0;
-  const bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-                  png_get_bit_depth(png, info) == 8 &&
+  const int depth = png_get_bit_depth(png, info);
+  const bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && depth <= 8 &&
                   png_get_PLTE(png, info, &colors, &ncolors) != 0 && ncolors == 16;
   if (!ok) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -294,6 +288,8 @@ bool read_indexed_png(const fs::path& path, Snapshot* out) {
     out->palette[i][1] = colors[i].green;
     out->palette[i][2] = colors[i].blue;
   }
+  // Pixels of 1, 2 or 4 bits come out one a byte, as colour numbers.
+  if (depth < 8) png_set_packing(png);
   out->w = static_cast<int>(w);
   out->h = static_cast<int>(h);
   out->px.assign(static_cast<size_t>(w) * h, 0);

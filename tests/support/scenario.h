@@ -21,7 +21,8 @@ struct Snapshot {
   int w = 0;
   int h = 0;
   uint8_t mode = 0;             // BIOS mode from index.tsv
-  uint32_t ms = 0;              // emulated ms (rounded down) at the moment the program blocked
+  uint32_t ms = 0;              // emulated ms (rounded down) when it was taken
+  std::string why;              // what took it: "key", "flip", "mode" or "every"
   std::vector<uint8_t> px;      // colour numbers, w * h
   uint8_t palette[16][3] = {};  // RGB each colour number shows
   // Colour number at (x, y); 255 outside the picture.
@@ -65,8 +66,6 @@ struct RunOptions {
   bool headless = true;            // pass --headless
   std::vector<std::string> extra;  // more arguments, after the others
   int timeout_seconds = 120;       // then SIGTERM, and SIGKILL 5 s later (a test failure)
-  int stop_after_ms = 0;           // > 0: send stop_signal after this long (wall time)
-  int stop_signal = 15;            // the signal stop_after_ms sends (SIGTERM)
 };
 
 // Runs TESS_BINARY_DIR/tessellon with `args` and the key script.
@@ -79,7 +78,8 @@ Run run_program(const std::string& binary, const std::vector<std::string>& args,
 Run run_raw(const std::string& binary, const std::vector<std::string>& argv,
             const RunOptions& options = {});
 
-// Reads an indexed PNG as written by the snapshots; false when it is not one.
+// Reads an indexed PNG of 16 palette entries (8 bits a pixel or fewer, as the snapshots and
+// gxl write them); false when it is not one.
 bool read_indexed_png(const std::filesystem::path& path, Snapshot* out);
 
 struct Rect {

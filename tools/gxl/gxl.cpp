@@ -202,10 +202,7 @@ int extract_png(Library& l, const gx::GXLIBENTRY& e, const std::vector<uint8_t>&
   const int w = gx::virtual_width(vh);
   const int hgt = gx::virtual_height(vh);
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * hgt);
-  for (int y = 0; y < hgt; ++y) {
-    for (int x = 0; x < w; ++x)
-      pixels[static_cast<size_t>(y) * w + x] = gx::virtual_pixel(vh, x, y);
-  }
+  gx::virtual_pixels(vh, pixels.data());
   gx::PCXFREEIMAGE(&vh);
   std::vector<uint8_t> palette;
   const int bits = h.nplanes * h.bitpx;

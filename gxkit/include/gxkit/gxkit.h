@@ -182,6 +182,8 @@ int virtual_width(const GXHEADER& vh);
 int virtual_height(const GXHEADER& vh);
 // Pixel value of a virtual picture (planes or bits put together), 0 outside.
 uint8_t virtual_pixel(const GXHEADER& vh, int x, int y);
+// Every pixel value of a virtual picture, row by row, into `out` (width x height bytes).
+void virtual_pixels(const GXHEADER& vh, uint8_t* out);
 
 // ---- the screen ---------------------------------------------------------------------------
 

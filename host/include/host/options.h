@@ -8,13 +8,14 @@ namespace pc {
 
 struct Options {
   bool headless = false;
-  std::string keys;        // key script text (--keys)
-  std::string snap_dir;    // --snap
-  std::string wav_path;    // --wav
-  std::string trace_path;  // --trace
+  std::string keys;                    // key script text (--keys)
+  std::string snap_dir;                // --snap
+  std::string snap_on;                 // --snap-on LIST (empty: at key waits)
+  std::string wav_path;                // --wav
+  std::string trace_path;              // --trace
   uint32_t clock_seconds = 12 * 3600;  // --clock HH:MM:SS, time of day at start
-  std::string dir;         // --dir
-  int scale = 0;           // --scale N (0: fit the desktop)
+  std::string dir;                     // --dir
+  int scale = 0;                       // --scale N (0: fit the desktop)
   bool fullscreen = false;
   bool mute = false;
   int volume_percent = 50;  // --volume P, 0..100
@@ -22,14 +23,5 @@ struct Options {
 
 // The program the machine runs; its result is the exit status.
 using ProgramMain = int (*)();
-
-// Parses the command line, builds the machine and back end, runs the program and returns
-// the process exit status (2 for a bad option or key script, 3 for a headless run whose
-// script ran out while the program waited for a key).
-int run_host(int argc, char** argv, ProgramMain program);
-
-// The window back end's entry (backends/window): runs `program` on its own thread and the
-// window, audio and keys on the calling thread; returns the exit status.
-int run_window(const Options& options, ProgramMain program);
 
 }  // namespace pc

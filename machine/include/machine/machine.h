@@ -87,12 +87,15 @@ class Backend {
   // The program blocks on a key read and the buffer is empty: return once a key is in
   // the buffer (Machine::type_key), or throw ProgramExit.
   virtual void wait_key() = 0;
-  // Work was drawn; a window back end may pace drawing with it so growth stays visible.
-  virtual void drew(uint32_t work_units) { (void)work_units; }
+  // A drawing call put something on the card; a window back end paces these calls so that
+  // growth stays visible.
+  virtual void drew() {}
+  // A BIOS mode is about to be set: the screen still shows the last picture of the old one.
+  virtual void mode_setting(uint8_t bios_mode) { (void)bios_mode; }
+  // The display start address (the shown page) has just changed.
+  virtual void display_flipped() {}
   // The speaker changed (already stamped).
   virtual void speaker_changed(const SpeakerChange& change) { (void)change; }
-  // The program ends with `status`; flush what must be written.
-  virtual void program_exit(int status) { (void)status; }
 };
 
 class Machine {
@@ -138,8 +141,8 @@ class Machine {
   void keyboard_polled() { backend_->keyboard_polled(); }
   void wait_key() { backend_->wait_key(); }
   void sleep_until(uint64_t cycles) { backend_->sleep_until(cycles); }
-  void drew(uint32_t work_units) {
-    if (backend_ != nullptr) backend_->drew(work_units);
+  void drew() {
+    if (backend_ != nullptr) backend_->drew();
   }
 
   // Back to the state at power-on (card in text mode, empty buffer, no handlers, start of

@@ -15,7 +15,7 @@ namespace pc {
 struct ModeInfo {
   uint8_t bios_mode = 0;
   bool text = false;
-  int width = 0;            // pixels (text mode: 640 x 400 rendered)
+  int width = 0;  // pixels (text mode: 640 x 400 rendered)
   int height = 0;
   int bytes_per_line = 0;   // per plane
   uint32_t page_bytes = 0;  // distance between display pages
@@ -76,6 +76,10 @@ class VideoCard {
 
   // Writers that share the card with the display thread take this lock for one operation.
   std::mutex& lock() const { return lock_; }
+  // Whether a thread other than the program's reads the card (a window's display). It is
+  // set before that thread starts and cleared after it ends; drawing skips the lock without.
+  void set_watched(bool on) { watched_ = on; }
+  bool watched() const { return watched_; }
 
  private:
   const ModeInfo* mode_;
@@ -85,7 +89,27 @@ class VideoCard {
   std::array<std::array<uint8_t, 3>, 256> dac_{};
   std::array<uint16_t, kTextCols * kTextRows> text_{};
   mutable std::mutex lock_;
+  bool watched_ = false;
 };
+
+// The card's lock for one drawing operation, taken only when another thread watches the card.
+class CardHold {
+ public:
+  explicit CardHold(const VideoCard& card) : lock_(card.watched() ? &card.lock() : nullptr) {
+    if (lock_ != nullptr) lock_->lock();
+  }
+  ~CardHold() {
+    if (lock_ != nullptr) lock_->unlock();
+  }
+  CardHold(const CardHold&) = delete;
+  CardHold& operator=(const CardHold&) = delete;
+
+ private:
+  std::mutex* lock_;
+};
+
+// Colour numbers of `bytes` bytes of four planes, eight pixels a byte, leftmost first.
+void planes_to_indices(const uint8_t* const planes[4], size_t bytes, uint8_t* out);
 
 // The standard attribute palette of the 16-colour modes and the EGA colour of a 6-bit
 // colour number in 6-bit DAC levels.

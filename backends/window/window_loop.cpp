@@ -1,0 +1,209 @@
+// The window's event loop: input, window events, stop signals, and frames taken from the card
+// while the program runs.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "keymap.h"
+#include "screenshot.h"
+#include "window_run.h"
+
+namespace pc::sdl {
+
+namespace {
+
+// How long the saved path stays on the screen.
+constexpr uint32_t kNoteMs = 3000;
+
+void take_screenshot(Display& display, const VideoCard& card) {
+  Screenshot shot;
+  std::string error;
+  {
+    std::lock_guard<std::mutex> guard(card.lock());
+    shot.width = card.mode().width;
+    shot.height = card.mode().height;
+    shot.indices.resize(static_cast<size_t>(shot.width) * shot.height);
+    card.scanout_indices(shot.indices.data());
+    card.palette_rgb(shot.palette);
+  }
+  display.update(card, false);
+  std::string native;
+  std::string shown;
+  if (display.capture(&shot.rgb, &shot.shown_width, &shot.shown_height, &error) &&
+      save_screenshot(shot, &native, &shown, &error)) {
+    std::printf("%s\n%s\n", native.c_str(), shown.c_str());
+    std::fflush(stdout);
+    display.show_note("Saved " + native, SDL_GetTicks() + kNoteMs);
+  } else {
+    std::fprintf(stderr, "tessellon: screenshot not saved: %s\n", error.c_str());
+    display.show_note("Screenshot not saved", SDL_GetTicks() + kNoteMs);
+  }
+}
+
+class EventLoop {
+ public:
+  explicit EventLoop(WindowRun& run)
+      : run_(run),
+        machine_(run.session.machine()),
+        period_ms_(static_cast<uint32_t>(std::max(1, 1000 / run.display.refresh_hz()))),
+        last_check_(SDL_GetTicks() - period_ms_),
+        logged_picture_(!run.timing) {}
+
+  void run();
+
+ private:
+  // Frames that are slow to draw (a software renderer scaling a large window) are drawn
+  // less often, so that showing the picture never takes more than a quarter of a core; while
+  // the program runs without changing the screen (a busy pause), less often still.
+  uint32_t check_period() const {
+    const uint32_t frame =
+        std::max(period_ms_, static_cast<uint32_t>(4.0 * run_.display.render_ms()));
+    return unchanged_ >= 3 ? 3 * frame : frame;
+  }
+  void quit();
+  void handle(const SDL_Event& ev);
+  void key_down(const SDL_KeyboardEvent& key);
+  void look_at_card();
+  void update_cursor();
+
+  WindowRun& run_;
+  Machine& machine_;
+  const uint32_t period_ms_;
+  uint32_t last_check_;
+  int unchanged_ = 0;
+  bool force_ = false;
+  bool quitting_ = false;
+  bool busy_ = false;
+  bool logged_picture_;
+  uint32_t last_motion_ms_ = SDL_GetTicks();
+  bool cursor_shown_ = true;
+};
+
+void EventLoop::quit() {
+  if (quitting_) return;
+  quitting_ = true;
+  machine_.post_quit();
+  run_.backend.wake();
+}
+
+void EventLoop::key_down(const SDL_KeyboardEvent& key) {
+  unchanged_ = 0;
+  const SDL_Scancode sc = key.keysym.scancode;
+  const uint16_t mod = key.keysym.mod;
+  switch (host_key(sc, mod)) {
+    case HostKey::kToggleFullscreen:
+      if (key.repeat == 0) run_.display.toggle_fullscreen();
+      break;
+    case HostKey::kScreenshot:
+      if (key.repeat == 0) {
+        take_screenshot(run_.display, machine_.video);
+        force_ = true;
+      }
+      break;
+    case HostKey::kSwallow:
+      break;
+    case HostKey::kQuit:
+      quit();
+      break;
+    case HostKey::kNone:
+      if (const uint16_t word = bios_key_word(sc, mod); word != 0) {
+        machine_.post_key(word);
+        run_.backend.wake();
+      }
+      break;
+  }
+}
+
+void EventLoop::handle(const SDL_Event& ev) {
+  switch (ev.type) {
+    case SDL_QUIT:
+      quit();
+      break;
+    case SDL_WINDOWEVENT:
+      if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+        quit();
+      } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                 ev.window.event == SDL_WINDOWEVENT_RESTORED ||
+                 ev.window.event == SDL_WINDOWEVENT_SHOWN) {
+        force_ = true;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      run_.display.lost_textures();
+      force_ = true;
+      break;
+    case SDL_KEYDOWN:
+      key_down(ev.key);
+      break;
+    case SDL_MOUSEMOTION:
+      last_motion_ms_ = SDL_GetTicks();
+      break;
+    default:
+      break;
+  }
+}
+
+void EventLoop::update_cursor() {
+  const bool shown = cursor_shown(run_.display.fullscreen(), SDL_GetTicks(), last_motion_ms_);
+  if (shown == cursor_shown_) return;
+  cursor_shown_ = shown;
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void EventLoop::look_at_card() {
+  const bool ran = run_.backend.take_activity();
+  last_check_ = SDL_GetTicks();
+  if (ran || force_) unchanged_ = run_.display.update(machine_.video, force_) ? 0 : unchanged_ + 1;
+  force_ = false;
+  busy_ = ran;
+  if (!logged_picture_ && run_.display.shown_mode() != 0x03) {
+    log_timing("first picture");
+    logged_picture_ = true;
+  }
+}
+
+// While the program keeps running, the card is looked at once a frame; once a frame passes
+// without it running, the loop waits for its signal (or an event) instead.
+void EventLoop::run() {
+  for (;;) {
+    const uint32_t since = SDL_GetTicks() - last_check_;
+    const uint32_t period = check_period();
+    const int until_due = since >= period ? 0 : static_cast<int>(period - since);
+    int timeout = 100;  // idle, still wakes now and then to see a signal's flag
+    if (force_ || run_.done.load(std::memory_order_acquire)) {
+      timeout = 0;
+    } else if (busy_) {
+      timeout = until_due;
+    } else {
+      run_.backend.set_display_idle(true);
+      if (run_.backend.activity_pending()) timeout = until_due;
+    }
+    SDL_Event ev;
+    if (SDL_WaitEventTimeout(&ev, timeout) != 0) {
+      do {
+        handle(ev);
+      } while (SDL_PollEvent(&ev) != 0);
+    }
+    run_.backend.set_display_idle(false);
+    update_cursor();
+    if (run_.display.note_ran_out(SDL_GetTicks())) force_ = true;
+    if (Session::stop_signal() != 0) quit();
+    if (run_.done.load(std::memory_order_acquire)) break;
+    const bool due = SDL_GetTicks() - last_check_ >= check_period();
+    if (force_ || (due && (busy_ || run_.backend.activity_pending()))) look_at_card();
+  }
+}
+
+}  // namespace
+
+void event_loop(WindowRun& run) {
+  EventLoop(run).run();
+}
+
+}  // namespace pc::sdl

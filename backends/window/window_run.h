@@ -1,0 +1,49 @@
+// One run of the window back end, in three steps: set-up (SDL, the window, the first frame,
+// the program thread and the audio device), the event loop on the calling thread, and
+// tear-down (the program thread joined, the audio drained, SDL shut down).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "audio_out.h"
+#include "display.h"
+#include "host/session.h"
+#include "window_backend.h"
+#include "window_clock.h"
+
+namespace pc::sdl {
+
+struct WindowRun {
+  explicit WindowRun(Session& s) : session(s), backend(clock, s.keys()), audio(clock) {}
+
+  Session& session;
+  RealClock clock;
+  Display display;
+  WindowBackend backend;
+  AudioOut audio;
+  bool timing = false;  // TESSELLON_TIMING: start-up stages on standard error
+  bool sdl_started = false;
+  uint32_t activity_event = 0;
+  uint32_t done_event = 0;
+  std::thread program;
+  std::atomic<bool> done{false};
+  int status = 1;
+};
+
+// False, with the status to end with, when the window cannot be made; the program never
+// started then.
+bool set_up(WindowRun& run, int* status);
+// Runs until the program has ended: events, frames, quit requests and stop signals.
+void event_loop(WindowRun& run);
+// Joins the program thread and drains the audio; returns the program's status.
+int tear_down(WindowRun& run);
+
+// The window back end's whole run, as the back-end table calls it.
+int run_window(Session& session);
+
+void log_timing(const char* what);
+
+}  // namespace pc::sdl

@@ -1,0 +1,153 @@
+// Set-up and tear-down of a window run.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "window_run.h"
+
+namespace pc::sdl {
+
+namespace {
+
+// As close to the process's start as this code gets, for the start-up figure.
+const auto g_loaded = std::chrono::steady_clock::now();
+
+bool timing_wanted() {
+  const char* v = std::getenv("TESSELLON_TIMING");
+  return v != nullptr && *v != '\0' && *v != '0';
+}
+
+uint32_t local_seconds_of_day() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+}
+
+void push_activity(void* event_type) {
+  SDL_Event ev{};
+  ev.type = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event_type));
+  SDL_PushEvent(&ev);
+}
+
+void program_thread(WindowRun* run) {
+  run->status = run->session.run_program();
+  run->done.store(true, std::memory_order_release);
+  SDL_Event ev{};
+  ev.type = run->done_event;
+  SDL_PushEvent(&ev);
+}
+
+bool start_video(WindowRun& run) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_APP_NAME, "Tessellon");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tessellon");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "tessellon: cannot start the window: %s; try --headless\n",
+                 SDL_GetError());
+    return false;
+  }
+  run.sdl_started = true;
+  // With no display SDL falls back to a window nobody can see; that is only wanted when
+  // asked for by name (the tests' dummy driver).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (asked == nullptr || *asked == '\0') &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    std::fprintf(stderr, "tessellon: no display to open the window on; try --headless\n");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void log_timing(const char* what) {
+  const auto now = std::chrono::steady_clock::now();
+  timespec real{};
+  clock_gettime(CLOCK_REALTIME, &real);
+  std::fprintf(stderr, "tessellon: timing: %s %.3f ms after load, realtime %lld.%09ld\n", what,
+               std::chrono::duration<double, std::milli>(now - g_loaded).count(),
+               static_cast<long long>(real.tv_sec), real.tv_nsec);
+}
+
+bool set_up(WindowRun& run, int* status) {
+  *status = 1;
+  run.timing = timing_wanted();
+  const Options& options = run.session.options();
+  if (!start_video(run)) return false;
+  if (run.timing) log_timing("video started");
+  std::string error;
+  if (!run.display.open(options.scale, options.fullscreen, &error)) {
+    std::fprintf(stderr, "tessellon: %s\n", error.c_str());
+    return false;
+  }
+  SDL_StopTextInput();
+  if (run.timing) log_timing("window open");
+  run.activity_event = SDL_RegisterEvents(2);
+  run.done_event = run.activity_event + 1;
+
+  // The machine starts afresh (in text mode, as at power-on) before its first frame.
+  Machine& m = run.session.machine();
+  m.attach(nullptr);
+  m.reset();
+  m.set_start_of_day(local_seconds_of_day());
+  run.display.update(m.video, true);
+  if (run.timing) log_timing("first frame");
+
+  run.clock.restart();
+  run.backend.set_speaker_outputs(options.mute ? nullptr : &run.audio, &run.session);
+  run.backend.set_activity_signal(
+      &push_activity, reinterpret_cast<void*>(static_cast<uintptr_t>(run.activity_event)));
+  m.attach(&run.backend);
+  // From now on the display thread reads the card while the program draws.
+  m.video.set_watched(true);
+  run.program = std::thread(program_thread, &run);
+  // The device opens while the program starts; what it played meanwhile is in the past by
+  // then and the synth starts in step with real time.
+  if (!options.mute) {
+    const double volume = std::clamp(options.volume_percent, 0, 100) / 100.0;
+    if (!run.audio.open(volume, &error)) {
+      std::fprintf(stderr, "tessellon: no sound: %s\n", error.c_str());
+    }
+  }
+  return true;
+}
+
+int tear_down(WindowRun& run) {
+  if (run.program.joinable()) {
+    run.program.join();
+    run.session.machine().video.set_watched(false);
+    run.audio.finish(run.session.end_cycles());
+  }
+  run.session.machine().attach(nullptr);
+  return run.status;
+}
+
+int run_window(Session& session) {
+  int status = 1;
+  bool sdl_started = false;
+  {
+    // The window and the audio device go before SDL does.
+    WindowRun run(session);
+    if (set_up(run, &status)) {
+      event_loop(run);
+      status = tear_down(run);
+    }
+    sdl_started = run.sdl_started;
+  }
+  if (sdl_started) SDL_Quit();
+  return status;
+}
+
+}  // namespace pc::sdl
+
+extern "C" __attribute__((visibility("default"))) int tessellon_window_run(pc::Session* session) {
+  return pc::sdl::run_window(*session);
+}

@@ -1,0 +1,71 @@
+// One run of the program, whatever back end shows it: the options, the key script (parsed
+// once), the output files (trace, WAV, snapshots), the stop signals, and the runner that
+// ends the program and completes every file whatever ends it. A back end drives the machine
+// and hands the session what it owes the outputs; it never opens a file itself.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/key_player.h"
+#include "host/options.h"
+#include "host/snap_on.h"
+#include "machine/machine.h"
+#include "output/snapshot_series.h"
+#include "output/wav_writer.h"
+
+namespace pc {
+
+class Session {
+ public:
+  Session(Machine& machine, Options options, std::vector<ScriptKey> keys, ProgramMain program);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  // Completes what is still open, as a run that ends here would.
+  ~Session();
+
+  const Options& options() const { return options_; }
+  const SnapOn& snap_on() const { return snap_on_; }
+  Machine& machine() { return machine_; }
+  KeyPlayer& keys() { return keys_; }
+
+  // Opens every output the options ask for, attaches the trace to the machine and catches
+  // SIGINT, SIGTERM and SIGHUP. False, with a one-line reason, when an output cannot be made.
+  bool open(std::string* error);
+
+  // Program thread: the speaker changed.
+  void speaker_changed(const SpeakerChange& change) { wav_.change(change); }
+  // Program thread: the screen as it stands at `cycles` is wanted by --snap, for `why`
+  // ("key", "flip", "mode", "every": what --snap-on asks for is the back end's to decide).
+  void snapshot(uint64_t cycles, const char* why) { snapshots_.take(machine_.video, cycles, why); }
+
+  // The stop signal caught since open(), or 0. Any thread.
+  static int stop_signal();
+
+  // Runs the program on the calling thread to its end, whatever ends it (a return, exit,
+  // ProgramExit or any other exception), traces the exit, completes every output and lets
+  // the signals go. Returns the exit status: the program's, or 2, with one line, when an
+  // output could not be written.
+  int run_program();
+  // Emulated time the program ended at (valid once run_program returned).
+  uint64_t end_cycles() const { return end_cycles_; }
+
+ private:
+  int complete(int status, bool ran);
+
+  Machine& machine_;
+  Options options_;
+  SnapOn snap_on_;
+  KeyPlayer keys_;
+  ProgramMain program_;
+  std::FILE* trace_ = nullptr;
+  WavWriter wav_;
+  SnapshotSeries snapshots_;
+  bool signals_held_ = false;
+  bool completed_ = false;
+  uint64_t end_cycles_ = 0;
+};
+
+}  // namespace pc

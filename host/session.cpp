@@ -1,0 +1,87 @@
+#include "host/session.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "stop_signals.h"
+
+namespace pc {
+
+Session::Session(Machine& machine, Options options, std::vector<ScriptKey> keys,
+                 ProgramMain program)
+    : machine_(machine), options_(std::move(options)), keys_(std::move(keys)), program_(program) {
+  std::string ignored;  // the command line has checked the list
+  if (!options_.snap_on.empty()) parse_snap_on(options_.snap_on, &snap_on_, &ignored);
+}
+
+Session::~Session() {
+  // A run that never started leaves its files closed, with nothing claimed about an end.
+  if (!completed_) complete(0, false);
+}
+
+bool Session::open(std::string* error) {
+  if (!options_.trace_path.empty()) {
+    trace_ = std::fopen(options_.trace_path.c_str(), "w");
+    if (trace_ == nullptr) {
+      *error = "cannot write " + options_.trace_path + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (!options_.snap_dir.empty() && !snapshots_.open(options_.snap_dir, error)) return false;
+  if (!options_.wav_path.empty() && !wav_.open(options_.wav_path, error)) return false;
+  machine_.set_trace(trace_);
+  catch_stop_signals();
+  signals_held_ = true;
+  return true;
+}
+
+int Session::stop_signal() {
+  return caught_stop_signal();
+}
+
+int Session::run_program() {
+  int status = 0;
+  try {
+    status = program_();
+  } catch (const ProgramExit& end) {
+    status = end.status;
+  } catch (const std::exception& fault) {
+    std::fprintf(stderr, "tessellon: the program stopped: %s\n", fault.what());
+    status = 1;
+  } catch (...) {
+    std::fputs("tessellon: the program stopped on an unknown fault\n", stderr);
+    status = 1;
+  }
+  return complete(status, true);
+}
+
+int Session::complete(int status, bool ran) {
+  completed_ = true;
+  std::fflush(stdout);
+  end_cycles_ = ran && machine_.has_backend() ? machine_.cycles() : 0;
+  if (ran && trace_ != nullptr) machine_.trace("exit %d", status);
+  if (signals_held_) {
+    release_stop_signals();
+    signals_held_ = false;
+  }
+  // Output the run was asked for and could not write is a failed run, whatever the program
+  // returned; every file is completed before the first failure is told.
+  std::string error;
+  std::string first;
+  if (!wav_.finish(end_cycles_, &error) && first.empty()) first = error;
+  if (!snapshots_.finish(&error) && first.empty()) first = error;
+  if (trace_ != nullptr) {
+    machine_.set_trace(nullptr);
+    const bool written = std::ferror(trace_) == 0;
+    if ((std::fclose(trace_) != 0 || !written) && first.empty()) {
+      first = "cannot write " + options_.trace_path;
+    }
+    trace_ = nullptr;
+  }
+  if (first.empty()) return status;
+  if (ran) std::fprintf(stderr, "tessellon: %s\n", first.c_str());
+  return 2;
+}
+
+}  // namespace pc

@@ -1,0 +1,194 @@
+// The window back end and the audio output on a manual clock: naps, sleeps, pacing, tick
+// delivery, script keys and the audio stream's timing, each exact to the cycle.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio_out.h"
+#include "dos/dos.h"
+#include "host/key_player.h"
+#include "machine/machine.h"
+#include "tests/support/manual_clock.h"
+#include "window_backend.h"
+
+namespace {
+
+using pc::kCyclesPerTick;
+using pc::kTimerHz;
+
+class WindowTiming : public ::testing::Test {
+ protected:
+  void start(const std::string& script = "") {
+    std::vector<pc::ScriptKey> keys;
+    std::string error;
+    ASSERT_TRUE(pc::parse_key_script(script, &keys, &error)) << error;
+    keys_ = pc::KeyPlayer(std::move(keys));
+    backend_ = std::make_unique<pc::sdl::WindowBackend>(clock_, keys_);
+    m_.attach(backend_.get());
+    m_.reset();
+  }
+  void TearDown() override {
+    m_.reset();
+    m_.attach(nullptr);
+  }
+
+  pc::Machine& m_ = pc::machine();
+  pc::testing::ManualClock clock_;
+  pc::KeyPlayer keys_;
+  std::unique_ptr<pc::sdl::WindowBackend> backend_;
+};
+
+TEST_F(WindowTiming, ASleepEndsOnceAKeyHasArrivedWhicheverNapTookIt) {
+  start();
+  // The event thread posts a key; before it can wake the sleeper, the nap runs out and the
+  // machine takes the key on its own. The wake-up comes only at the next wait.
+  int waits = 0;
+  clock_.on_wait = [&] {
+    if (++waits == 1) {
+      m_.post_key(0x011B);
+    } else {
+      backend_->wake();
+    }
+  };
+  backend_->sleep_until(5 * kTimerHz);
+  EXPECT_EQ(m_.keyboard.size(), 1);
+  EXPECT_EQ(m_.keyboard.peek(), 0x011B);
+  EXPECT_EQ(clock_.cycles(), kCyclesPerTick) << "the sleep ran on past the nap that took the key";
+  EXPECT_EQ(waits, 1);
+}
+
+TEST_F(WindowTiming, APostedKeyOrQuitCutsASleepAtOnce) {
+  start();
+  clock_.on_wait = [&] {
+    m_.post_key(0x1C0D);
+    backend_->wake();
+  };
+  backend_->sleep_until(5 * kTimerHz);
+  EXPECT_EQ(clock_.cycles(), 0u);
+  EXPECT_EQ(m_.keyboard.pop(), 0x1C0D);
+
+  clock_.on_wait = [&] {
+    m_.post_quit();
+    backend_->wake();
+  };
+  try {
+    backend_->sleep_until(5 * kTimerHz);
+    ADD_FAILURE() << "the sleep ran out";
+  } catch (const pc::ProgramExit& end) {
+    EXPECT_EQ(end.status, 0);
+  }
+  EXPECT_EQ(clock_.cycles(), 0u);
+}
+
+TEST_F(WindowTiming, ScriptKeysArePlainAtKeyWaitsAndTimedAtTheirDueCycle) {
+  start("a +300 b +0 c");
+  clock_.set(1000);
+  backend_->wait_key();
+  EXPECT_EQ(m_.keyboard.pop(), 0x1E61);
+  EXPECT_EQ(clock_.cycles(), 1000u) << "a plain key is typed at once";
+  backend_->wait_key();
+  // 300 ms is 357,954 cycles rounded up, counted from the moment a was typed.
+  EXPECT_EQ(clock_.cycles(), 1000u + 357954);
+  EXPECT_EQ(m_.keyboard.pop(), 0x3062);
+  EXPECT_EQ(m_.keyboard.pop(), 0x2E63) << "c is due with b";
+}
+
+TEST_F(WindowTiming, ALateWakeUpDoesNotStretchTheScript) {
+  start("+100 a +100 b");
+  // The program is busy past both due times; each key keeps its own due time.
+  clock_.set(kTimerHz);
+  backend_->keyboard_polled();
+  EXPECT_EQ(m_.keyboard.size(), 2);
+  EXPECT_EQ(keys_.last_due(), 2 * pc::cycles_of_ms_ceil(100));
+}
+
+int g_ticks = 0;
+uint64_t g_worst_lag = 0;
+void count_tick() {
+  ++g_ticks;
+  pc::Machine& m = pc::machine();
+  g_worst_lag = std::max(g_worst_lag, m.backend().now() - m.event_cycles());
+}
+
+TEST_F(WindowTiming, EveryTickIsDeliveredAtItsOwnCycleWhileTheProgramWaitsForAKey) {
+  start("+600 a");
+  g_ticks = 0;
+  g_worst_lag = 0;
+  m_.set_vector(0x1C, &count_tick);
+  backend_->wait_key();
+  EXPECT_EQ(clock_.cycles(), pc::cycles_of_ms_ceil(600));
+  EXPECT_EQ(g_ticks, static_cast<int>(pc::cycles_of_ms_ceil(600) / kCyclesPerTick));
+  EXPECT_EQ(g_worst_lag, 0u);
+}
+
+TEST_F(WindowTiming, DrawingRunsAtMostTheSlackAheadAndIdleEarnsNoBurst) {
+  using pc::sdl::kDrawCallCycles;
+  using pc::sdl::kPaceSlackCycles;
+  start();
+  backend_->sleep_until(kTimerHz / 4);  // idle: the pace starts afresh from now
+  const uint64_t t0 = clock_.cycles();
+  ASSERT_EQ(t0, kTimerHz / 4);
+  const uint64_t free_calls = kPaceSlackCycles / kDrawCallCycles;
+  for (uint64_t i = 0; i < free_calls; ++i) backend_->drew();
+  EXPECT_EQ(clock_.cycles(), t0) << "within the slack, drawing never waits";
+  backend_->drew();
+  EXPECT_EQ(clock_.cycles(), t0 + (free_calls + 1) * kDrawCallCycles);
+  for (uint64_t n = free_calls + 2; n <= 1200; ++n) {
+    backend_->drew();
+    ASSERT_LE(clock_.cycles(), t0 + n * kDrawCallCycles) << n;
+    ASSERT_GE(clock_.cycles() + kPaceSlackCycles, t0 + n * kDrawCallCycles) << n;
+  }
+}
+
+TEST_F(WindowTiming, ABusyTickPauseNapsToTheTickInsteadOfSpinning) {
+  start();
+  int polls = 0;
+  const int32_t from = dos::biostime(0, 0);
+  while (dos::biostime(0, 0) - from < 10) {
+    ASSERT_LT(++polls, 100000) << "the clock never moved: the poll never napped";
+  }
+  EXPECT_EQ(clock_.cycles() % kCyclesPerTick, 0u) << "the last nap ends at a tick";
+  // Ten ticks cost a few dozen naps of 50 polls each, not a spin.
+  EXPECT_LT(polls, 2000);
+  EXPECT_LT(clock_.waits(), 40);
+}
+
+TEST(AudioTiming, ATonesSamplesStartAtItsStampAndTheStreamKeepsItsLag) {
+  pc::testing::ManualClock clock;
+  pc::sdl::AudioOut audio(clock);
+  constexpr int kRate = 48000;
+  constexpr int kFrames = 480;  // 10 ms
+  audio.start(kRate, 1.0);
+  clock.set(kTimerHz);  // the device starts a second into the run
+  const uint64_t stamp = kTimerHz + pc::sdl::cycles_of_ms(200);
+  audio.push({stamp, 440});
+  std::vector<int16_t> out;
+  std::vector<int16_t> buffer(kFrames);
+  uint64_t first_sample_cycles = 0;
+  for (int i = 0; i < 60; ++i) {
+    const uint64_t position = audio.position_cycles();
+    audio.fill(buffer.data(), kFrames);
+    if (i > 0) {
+      // Fed a fixed time behind the clock, to the sample.
+      const uint64_t behind = clock.cycles() - position;
+      EXPECT_NEAR(static_cast<double>(behind), static_cast<double>(pc::sdl::kRenderBehindCycles),
+                  kTimerHz / kRate + 1.0)
+          << i;
+    } else {
+      first_sample_cycles = clock.cycles() - pc::sdl::kRenderBehindCycles;
+    }
+    out.insert(out.end(), buffer.begin(), buffer.end());
+    clock.advance(kFrames * kTimerHz / kRate);
+  }
+  size_t onset = 0;
+  while (onset < out.size() && out[onset] == 0) ++onset;
+  ASSERT_LT(onset, out.size()) << "the tone was never heard";
+  const double onset_cycles =
+      static_cast<double>(first_sample_cycles) + static_cast<double>(onset) * kTimerHz / kRate;
+  // The ramp that keeps a start from clicking begins at zero: a few samples of grace.
+  EXPECT_NEAR(onset_cycles, static_cast<double>(stamp), 4.0 * kTimerHz / kRate);
+}
+
+}  // namespace
