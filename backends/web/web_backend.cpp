@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <limits>
 
 #include "web_audio.h"
 #include "web_bridge.h"
@@ -11,7 +10,7 @@
 namespace pc::web {
 namespace {
 
-constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kNever = KeyPlayer::kNever;
 
 double ms_of_cycles(uint64_t cycles) {
   return static_cast<double>(cycles) * 1000.0 / kTimerHz;
@@ -20,7 +19,7 @@ double ms_of_cycles(uint64_t cycles) {
 }  // namespace
 
 WebBackend::WebBackend(double start_ms, std::vector<ScriptKey> script, WebAudio* audio)
-    : start_ms_(start_ms), script_(std::move(script)), audio_(audio) {}
+    : start_ms_(start_ms), keys_(std::move(script)), audio_(audio) {}
 
 uint64_t WebBackend::now() {
   // Every platform call reads the clock: the program ran and may have drawn.
@@ -38,25 +37,9 @@ bool WebBackend::take_activity() {
   return was;
 }
 
-uint64_t WebBackend::next_timed_due() const {
-  if (next_ >= script_.size() || !script_[next_].timed) return kNever;
-  return last_typed_ + cycles_of_ms(script_[next_].after_ms);
-}
-
-bool WebBackend::type_due_keys() {
-  bool typed = false;
-  for (uint64_t due = next_timed_due(); due != kNever && now() >= due; due = next_timed_due()) {
-    // The next key counts from this one's due time, so a late nap does not stretch the rest.
-    last_typed_ = due;
-    machine().type_key(script_[next_++].word);
-    typed = true;
-  }
-  return typed;
-}
-
 void WebBackend::nap(uint64_t deadline) {
   const uint64_t start = now();
-  uint64_t until = std::min(deadline, next_timed_due());
+  uint64_t until = std::min(deadline, keys_.next_due());
   // Ticks passed while asleep are delivered on waking, each with its own stamp; only a hooked
   // handler needs waking for them as they come.
   if (machine().vector(0x1C) != nullptr) {
@@ -121,12 +104,11 @@ void WebBackend::wait_key() {
   for (;;) {
     type_due_keys();
     if (!keyboard.empty()) break;
-    if (next_ < script_.size() && !script_[next_].timed) {
-      last_typed_ = now();
-      machine().type_key(script_[next_++].word);
+    if (keys_.next_is_plain()) {
+      keys_.type_plain(machine(), now());
       continue;
     }
-    if (!told && !script_waiting()) {
+    if (!told && keys_.used_up()) {
       tess_js_waiting(1);
       told = true;
     }
@@ -137,11 +119,11 @@ void WebBackend::wait_key() {
   pace_ = 0;
 }
 
-void WebBackend::drew(uint32_t work_units) {
+void WebBackend::drew() {
   quiet();
   type_due_keys();
   const uint64_t now_cycles = now();
-  pace_ = std::max(pace_, now_cycles) + (work_units > 0 ? kTimerHz / kDrawUnitsPerSecond : 0);
+  pace_ = std::max(pace_, now_cycles) + kDrawCallCycles;
   if (pace_ > now_cycles + kPaceSlackCycles) {
     while (now() < pace_) nap(pace_);
     return;

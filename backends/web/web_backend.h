@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/key_player.h"
 #include "host/keyscript.h"
 #include "machine/machine.h"
 
@@ -21,9 +22,9 @@ constexpr uint64_t cycles_of_ms(double ms) {
 // A program that runs on without waiting still gives the page the thread this often, so
 // that a frame and the audio pump come in time.
 constexpr uint64_t kYieldEveryCycles = cycles_of_ms(10);
-// Drawing speed, as in the window: work units a second, and how far the program may run
+// Drawing speed, as in the window: drawing calls a second, and how far the program may run
 // ahead of it before it naps.
-constexpr uint64_t kDrawUnitsPerSecond = 6000;
+constexpr uint64_t kDrawCallCycles = kTimerHz / 6000;
 constexpr uint64_t kPaceSlackCycles = cycles_of_ms(15);
 // Polls repeated this many times with nothing else happening nap; a clock poll's naps grow
 // from 1 ms to a tick, since it may be watching the millisecond clock.
@@ -39,7 +40,7 @@ class WebBackend final : public Backend {
   void sleep_until(uint64_t cycles) override;
   void keyboard_polled() override;
   void wait_key() override;
-  void drew(uint32_t work_units) override;
+  void drew() override;
   void speaker_changed(const SpeakerChange& change) override;
 
   // The page's animation frame: true once after the program has run since the last call.
@@ -50,16 +51,12 @@ class WebBackend final : public Backend {
   // script key or a key from the page, then services the machine.
   void nap(uint64_t deadline);
   void yield_if_due();
-  bool type_due_keys();
-  uint64_t next_timed_due() const;
-  bool script_waiting() const { return next_ < script_.size(); }
+  bool type_due_keys() { return keys_.type_due(machine(), now()); }
   void polled(bool clock);
   void quiet();
 
   double start_ms_;
-  std::vector<ScriptKey> script_;
-  size_t next_ = 0;
-  uint64_t last_typed_ = 0;
+  KeyPlayer keys_;
   WebAudio* audio_;
   uint64_t last_yield_ = 0;
   bool active_ = false;

@@ -115,7 +115,6 @@ EMSCRIPTEN_KEEPALIVE int tess_web_run(const char* keys, int seconds_of_day) {
     status = end.status;
   }
   std::fflush(stdout);
-  m.backend().program_exit(status);
   // The speaker falls silent with the program, ramping out as always.
   p.audio.change({p.backend->now(), 0});
   return status;
