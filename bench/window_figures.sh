@@ -93,9 +93,9 @@ if [ -x "$probe" ]; then
 fi
 if [ -x "$prog" ]; then
   # The opening picture takes the scripted space, the title closes by itself, and the menu
-  # (640x350) waits for a key from about 6 s on.
+  # (640x350) waits for a key from about 75 s on (6.4 s of the Weave, then the title).
   (cd "$run_dir" && exec "$prog" --mute --keys "space") & pid=$!
-  sleep 9
+  sleep 80
   echo "cpu_cores_key_wait book_menu $(cpu_share "$pid" 10)"
   import -window root "$out/menu.png" || true
   echo "peak_memory_kib book_to_menu $(peak_kib "$pid")"
@@ -107,5 +107,26 @@ if [ -x "$prog" ]; then
   import -window root "$out/opening.png" || true
   echo "peak_memory_kib book_opening_with_sound $(peak_kib "$pid")"
   stop "$pid"
+fi
+# 3. How long the title and the farewell stay up in real time: the book from the opening key
+#    through the title to the menu's quit tile, traced; the emulated clock follows real time.
+if [ -x "$prog" ]; then
+  trace="$out/screens.trace"
+  t0=$(date +%s.%N)
+  (cd "$run_dir" && exec "$prog" --mute --keys "space left enter" --trace "$trace")
+  t1=$(date +%s.%N)
+  awk -v wall="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" '
+    $2 == "mode" { modes[++n] = $1; kind[n] = $3 }
+    $2 == "palette" && $3 == 1 && $4 != colour {
+      if (last != "") { d = $1 - last; if (min == "" || d < min) min = d }
+      last = $1; colour = $4
+    }
+    $2 == "exit" { end = $1 }
+    END {
+      # modes: opening 0x12, 0x03, title 0x12, 0x03, menu 0x10, 0x03, farewell 0x12, 0x03
+      printf "title_seconds %.2f (shortest hold of a colour of entry 1: %.1f ms)\n", (modes[4] - modes[3]) / 1000, min
+      printf "farewell_seconds %.2f\n", (end - modes[7]) / 1000
+      printf "whole_run_wall_seconds %.2f\n", wall
+    }' "$trace"
 fi
 echo "screenshots in $out"

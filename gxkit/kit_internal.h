@@ -1,5 +1,5 @@
 // What the kit's modules share: bit-span copies, the check that a GXHEADER describes pixel
-// memory the kit really made, and the library's entry reader.
+// memory the kit really made, the library's entry reader, and the sound module's state.
 #pragma once
 
 #include <bit>
@@ -10,6 +10,7 @@
 
 #include "gxkit/effects.h"
 #include "gxkit/gxkit.h"
+#include "gxkit/sound.h"
 
 namespace gx::detail {
 
@@ -121,5 +122,26 @@ struct FxState {
   std::map<uint32_t, FxMask> masks;
 };
 FxState& fx_state();
+
+// The music converter's six values, kept from one conversion to the next, and the PC-speaker
+// device with the player's position. The machine owns it, so a reset puts it back to its
+// power-on state.
+struct SoundState {
+  uint16_t octave_base = 48;  // 12 x the octave, 0 to 9
+  uint16_t default_tone = 450;
+  uint16_t default_gap = 50;
+  uint16_t whole = 2000;      // ms of a whole note at the tempo
+  uint16_t articulation = 7;  // eighths that sound: 8 legato, 7 normal, 6 staccato
+  bool background = false;    // play mode of the one-call song player
+
+  bool installed = false;
+  bool playing = false;
+  FXSOUND* sound = nullptr;           // the header being played
+  void (*previous_tick)() = nullptr;  // the tick handler before the player's
+  uint16_t timer_hz = 0;              // the tone channel 2 is set to; 0: none yet
+  int32_t ms_left = 0;                // of the current event
+};
+
+SoundState& sound_state();
 
 }  // namespace gx::detail

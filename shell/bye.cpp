@@ -34,7 +34,30 @@ int16_t mix(int16_t enter) {
   return (int16_t)((long double)enter * u + 1);
 }
 
-// The farewell pictures are not drawn yet.
-void bye() {}
+// Two pictures on white, then the eyes in turn six times, half a second apart, with palette
+// entry 9 going between red and blue; no key is read.
+void bye() {
+  int16_t g_driver = graphics::VGA;
+  int16_t g_mode = graphics::VGAHI;
+  int16_t ef = 0;
+
+  initgraph(&g_driver, &g_mode, "");
+  bar(0, 0, 640, 480);
+  popmath("here.pcx", 0, 100, 50, 0);
+  popmath("hair2.pcx", 0, 215, 175, 0);
+  for (ef = 0; ef <= 6; ef++) {
+    if (ef == 0) continue;
+    start_time = get_ticks();
+    busy_wait(start_time, 10);
+    popmath("eye2.pcx", 0, 269, 278, 0);
+    start_time = get_ticks();
+    busy_wait(start_time, 10);
+    popmath("eye3.pcx", 0, 268, 276, 0);
+    if (ef == 2 || ef == 4 || ef == 6) setpalette(9, 4);
+    if (ef == 1 || ef == 3 || ef == 5) setpalette(9, 9);
+  }
+  setpalette(9, 9);
+  closegraph();
+}
 
 }  // namespace tess

@@ -1,5 +1,6 @@
 // Program entry and the picture menu: the opening picture, the title screen, then one menu
 // visit after another until the quit tile, and the farewell screen.
+#include "gxkit/sound.h"
 #include "program.h"
 
 namespace tess {
@@ -122,6 +123,7 @@ int main() {
   popmath("dots1.pcx", 1, 0, 0, 1);
   getch();
   closegraph();
+  gx::FXREMOVESOUND(0);
   graph2();
   keyflush();
   do {

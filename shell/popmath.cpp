@@ -3,6 +3,7 @@
 #include "popmath.h"
 
 #include "gxkit/effects.h"
+#include "gxkit/sound.h"
 #include "program.h"
 
 namespace tess {
@@ -68,7 +69,8 @@ void popmath(const char* logonam, int16_t itype, int16_t xloc, int16_t yloc, int
   GXSETRANDOM(static_cast<uint16_t>(GXGETTIME() & 0xFFFF));
 
   if (itype == 1) {
-    // The opening: the tune (the sound module's beer) starts here, then the Weave.
+    // The opening: the tune starts, then the Weave brings the picture in.
+    beer();
     FXSETDELAY(80);
     FXSETEFFECT(10);
     FXVIRTUALDISPLAY(&logox, 0, 0, xloc, yloc, xloc + width, yloc + depth, 1);
@@ -76,6 +78,24 @@ void popmath(const char* logonam, int16_t itype, int16_t xloc, int16_t yloc, int
     GXVIRTUALDISPLAY(&logox, 0, 0, xloc, yloc, xloc + width, yloc + depth, 0);
   }
   closepop();
+}
+
+// ---- the opening tune ------------------------------------------------------------------------
+
+gx::FXSOUND sh{};
+unsigned char buffer3[960] = {};  // room for 120 note records
+int16_t size2 = 0;
+int16_t retcode = 0;
+
+static const char* const kTune =
+    "T220 O4 G4G4G4G4G4G4G4G4G4G. A4A4A4E4E4E4A.F#2F#4F#2F#4F#4F#4F#4F#2D4D4D4E4E4F#4G4G4G4G.";
+
+// Starts the tune in the background; sh and buffer3 stay untouched while it plays.
+void beer() {
+  gx::FXINSTALLSOUND(0);
+  size2 = gx::FXCONVERTSONG(kTune, buffer3);
+  retcode = gx::FXSETSOUNDHEADER(&sh, 1, buffer3, static_cast<int32_t>(size2));
+  retcode = gx::FXPLAYSOUND(&sh, 0, 1, 1);
 }
 
 }  // namespace tess

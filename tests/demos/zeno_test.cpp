@@ -1,18 +1,53 @@
-// Zeno's race seen through the whole program: menu position 1, after board1, twice. Every
-// finished frame is snapshotted as it is shown (--snap-on flip), so each run's frames, the
-// runner's places, the caption strip and the pacing can be checked one by one.
+// What every frame of Zeno's race shows, computed from the book's own pictures: the scene,
+// the runner's frame at his place with the foreground over him, and the caption strip in the
+// graphics library's 640 x 200 text layout. The race's frame counts, pages, pacing, keys and
+// failures are the scenarios tests/scenarios/zeno_*.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "gxkit/gxkit.h"
 #include "machine/video_card.h"
-#include "tests/demos/demo_support.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
 using scenario::Snapshot;
+
+// A picture of the book's library (build/iter.gxl), decoded by the kit in the test.
+struct BookPicture {
+  int w = 0;
+  int h = 0;
+  std::vector<uint8_t> px;  // colour numbers, w * h
+  uint8_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+BookPicture book_picture(const char* name) {
+  BookPicture pic;
+  gx::GXLIB lib;
+  const std::string path = std::string(TESS_BINARY_DIR) + "/iter.gxl";
+  if (gx::GXOPENLIB(1, path.c_str(), &lib, nullptr, 0) != 0) {
+    ADD_FAILURE() << "cannot open " << path;
+    return pic;
+  }
+  static unsigned char buffer[24576];
+  gx::GXSETBUFFER(buffer, sizeof buffer);
+  gx::GXHEADER vh;
+  if (gx::PCXLIBIMAGE(0, &lib, name, &vh, -1) < 0) {
+    ADD_FAILURE() << "cannot decode " << name;
+  } else {
+    pic.w = gx::virtual_width(vh);
+    pic.h = gx::virtual_height(vh);
+    pic.px.resize(static_cast<size_t>(pic.w) * pic.h);
+    for (int y = 0; y < pic.h; y++)
+      for (int x = 0; x < pic.w; x++)
+        pic.px[static_cast<size_t>(y) * pic.w + x] = gx::virtual_pixel(vh, x, y);
+    gx::PCXFREEIMAGE(&vh);
+  }
+  gx::GXCLOSELIB(&lib);
+  return pic;
+}
 
 // Opening key, Right and Enter to tile 1, the board's key, a key after each of the seven
 // runs; the same again from the menu (the highlight stays on tile 1); Esc in the menu.
@@ -68,10 +103,11 @@ class Race : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     run_ = new scenario::Run(scenario::run_tessellon({"--snap-on", "key,flip"}, kKeys));
-    scene_ = new demotest::BookPicture(demotest::book_picture("palad3.pcx"));
-    man_ = new demotest::BookPicture(demotest::book_picture("greek.PCX"));
-    tree_ = new demotest::BookPicture(demotest::book_picture("tree5.pcx"));
-    bar_ = new demotest::BookPicture(demotest::book_picture("bar2.pcx"));
+    EXPECT_EQ(run_->status, 0) << run_->err;
+    scene_ = new BookPicture(book_picture("palad3.pcx"));
+    man_ = new BookPicture(book_picture("greek.PCX"));
+    tree_ = new BookPicture(book_picture("tree5.pcx"));
+    bar_ = new BookPicture(book_picture("bar2.pcx"));
   }
   static void TearDownTestSuite() {
     delete run_;
@@ -106,28 +142,11 @@ class Race : public ::testing::Test {
   }
 
   inline static scenario::Run* run_ = nullptr;
-  inline static demotest::BookPicture* scene_ = nullptr;
-  inline static demotest::BookPicture* man_ = nullptr;
-  inline static demotest::BookPicture* tree_ = nullptr;
-  inline static demotest::BookPicture* bar_ = nullptr;
+  inline static BookPicture* scene_ = nullptr;
+  inline static BookPicture* man_ = nullptr;
+  inline static BookPicture* tree_ = nullptr;
+  inline static BookPicture* bar_ = nullptr;
 };
-
-TEST_F(Race, SevenRunsOfTheTablesFramesTwiceOver) {
-  ASSERT_EQ(run_->status, 0) << run_->err;
-  EXPECT_EQ(run_->out, "");
-  const auto all = visits(*run_);
-  ASSERT_EQ(all.size(), 2u);
-  for (const auto& runs : all) {
-    ASSERT_EQ(runs.size(), 7u);
-    for (int r = 0; r < 7; ++r) {
-      EXPECT_EQ(static_cast<int>(runs[r].frames.size()), kRuns[r].frames) << "run " << r;
-      ASSERT_NE(runs[r].after, nullptr) << "run " << r;
-      EXPECT_EQ(runs[r].after->why, "key");
-      // Between runs the last frame stays until the key.
-      EXPECT_TRUE(scenario::same_pixels(*runs[r].frames.back(), *runs[r].after));
-    }
-  }
-}
 
 TEST_F(Race, EveryFrameShowsTheRunnerAtHisPlaceBehindTheForeground) {
   ASSERT_EQ(scene_->w, 320);
@@ -180,100 +199,6 @@ TEST_F(Race, TheCaptionTravelsWithTheStripAndIsLateInRunsOneThreeAndFour) {
       }
     }
   }
-}
-
-TEST_F(Race, FramesFlipBetweenPagesZeroAndOneEveryFiftyMilliseconds) {
-  // The shown page of each frame, from the trace: a visit's 92 frames and its last
-  // GXSETPAGE (0) before text mode.
-  std::vector<int> pages;
-  for (const auto& e : run_->events("page")) pages.push_back(std::stoi(e.args));
-  ASSERT_EQ(pages.size(), 2u * 93u);
-  for (int visit = 0; visit < 2; ++visit) {
-    size_t at = static_cast<size_t>(visit) * 93;
-    for (int r = 0; r < 7; ++r) {
-      EXPECT_EQ(pages[at], kRuns[r].first_back_page) << "visit " << visit << " run " << r;
-      for (int f = 1; f < kRuns[r].frames; ++f) {
-        EXPECT_EQ(pages[at + f], 1 - pages[at + f - 1]);
-      }
-      at += static_cast<size_t>(kRuns[r].frames);
-    }
-    EXPECT_EQ(pages[at], 0);
-  }
-  for (const auto& runs : visits(*run_)) {
-    for (const RaceRun& r : runs) {
-      for (size_t f = 1; f < r.frames.size(); ++f) {
-        EXPECT_EQ(r.frames[f]->ms - r.frames[f - 1]->ms, 50u) << r.frames[f]->file;
-      }
-      // The last frame's pause comes before the key wait.
-      EXPECT_EQ(r.after->ms - r.frames.back()->ms, 50u) << r.after->file;
-    }
-  }
-  // The mode switch: the graphics library's 640 x 200 mode, then the kit's 320 x 200.
-  const auto modes = run_->lines_matching("mode");
-  const auto first = std::find(modes.begin(), modes.end(), "mode 0x0E");
-  ASSERT_NE(first, modes.end());
-  ASSERT_LT(first + 2, modes.end());
-  EXPECT_EQ(first[1], "mode 0x0D");
-  EXPECT_EQ(first[2], "mode 0x03");
-}
-
-TEST_F(Race, KeysDuringARunAreSwallowedByItsPauses) {
-  // Keys typed while run 0 plays do not end the wait after it; the next key does.
-  const scenario::Run run = scenario::run_tessellon(
-      {"--snap-on", "key,flip"}, "space right enter space +500 a +300 b c d e f g h i esc");
-  ASSERT_EQ(run.status, 0) << run.err;
-  const auto all = visits(run);
-  ASSERT_EQ(all.size(), 1u);
-  ASSERT_EQ(all[0].size(), 7u);
-  EXPECT_EQ(all[0][0].frames.size(), 47u);
-  EXPECT_EQ(all[0][1].frames.size(), 23u);
-}
-
-// The race's failures: each prints its message and goes back to the menu.
-struct Failure {
-  const char* entry;   // stored name of the entry changed
-  const char* rename;  // null: damaged instead
-  const char* printed;
-  const char* keys;
-};
-
-TEST(RaceFailures, DamagedOrMissingPicturesPrintThePartsMessages) {
-  const Failure cases[] = {
-      {"PALAD3  .PCX", "PALADX  .PCX", "pcxLibImage error: -14\n", "space right enter space esc"},
-      {"BAR2    .PCX", nullptr, "pcxLibImage error: -5\n", "space right enter space esc"},
-      {"TREE5   .PCX", "TREEX   .PCX", "pcxLibImage error: -14\n", "space right enter space esc"},
-      // A runner that does not load shows when he is first drawn: the run ends on the text
-      // screen and two keys end the demonstration.
-      {"GREEK   .PCX", "GREEKX  .PCX", "TransPut error: -28\n", "space right enter space a b esc"},
-  };
-  for (const Failure& c : cases) {
-    SCOPED_TRACE(c.entry);
-    demotest::ChangedLibrary lib(c.entry, c.rename);
-    scenario::RunOptions options;
-    options.cwd = lib.dir;
-    const scenario::Run run = scenario::run_tessellon({"--snap-on", "key,mode"}, c.keys, options);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, c.printed);
-    // The message stands on the text screen (the last picture before a mode set keeps it).
-    int shown = 0;
-    for (const Snapshot& s : run.snaps) {
-      shown += s.mode == 0x03 && scenario::count_color(s, 7, scenario::Rect{0, 0, 639, 15}) > 20;
-    }
-    EXPECT_GT(shown, 0);
-    // Back in the menu, where Esc ends the program.
-    EXPECT_EQ(run.snaps.back().mode, 0x10);
-  }
-}
-
-TEST(RaceFailures, WithoutTheLibraryTheOpeningErrorIsPrinted) {
-  const auto dir = std::filesystem::temp_directory_path() / "tess-zeno-nolib";
-  std::filesystem::create_directories(dir);
-  scenario::RunOptions options;
-  options.cwd = dir;
-  const scenario::Run run = scenario::run_tessellon({}, "space right enter space esc", options);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "gxOpenLib error: -1\n");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

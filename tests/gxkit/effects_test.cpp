@@ -11,26 +11,15 @@
 #include "gxkit/effects.h"
 #include "gxkit/gxkit.h"
 #include "machine/machine.h"
-#include "tests/support/fake_backend.h"
+#include "tests/gxkit/kit_fixture.h"
+#include "tests/support/virtual_picture.h"
 
 namespace {
 
 using gx::FxStep;
+using gx::testing::diagonal;
+using gx::testing::Picture;
 using pc::machine;
-
-// Keys typed at their time while a pause sleeps past it.
-class Backend : public pc::testing::FakeBackend {
- public:
-  std::vector<std::pair<uint64_t, uint16_t>> timed;
-  void sleep_until(uint64_t c) override {
-    while (!timed.empty() && timed.front().first <= c) {
-      if (timed.front().first > cycles) cycles = timed.front().first;
-      machine().type_key(timed.front().second);
-      timed.erase(timed.begin());
-    }
-    FakeBackend::sleep_until(c);
-  }
-};
 
 uint64_t ms(double m) {
   return uint64_t(m * pc::kTimerHz / 1000.0);
@@ -41,40 +30,12 @@ uint64_t pause_cycles(uint64_t m) {
   return (m * pc::kTimerHz + 999) / 1000;
 }
 
-struct Picture {
-  gx::GXHEADER vh;
-  Picture(int16_t type, int w, int h, uint8_t (*pixel)(int, int)) {
-    EXPECT_EQ(gx::GXCREATEVIRTUAL(0, &vh, type, int16_t(w), int16_t(h)), 0);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const uint8_t v = pixel(x, y);
-        for (int p = 0; p < vh.nplanes; ++p) {
-          uint8_t* line = vh.vptr + (y * vh.nplanes + p) * vh.bplin;
-          if ((v >> p) & 1) line[x / 8] |= uint8_t(0x80 >> (x % 8));
-        }
-      }
-    }
-  }
-  ~Picture() { gx::GXDESTROYVIRTUAL(&vh); }
-};
-
-uint8_t diagonal(int x, int y) {
-  return uint8_t(1 + (x + 2 * y) % 15);  // never 0, so untouched screen shows
-}
-
-class Effects : public ::testing::Test {
+class Effects : public gx::testing::KitTest {
  protected:
-  Backend backend;
   void SetUp() override {
-    machine().attach(&backend);
-    machine().reset();
-    gx::GXKEYCHECK(0);
+    KitTest::SetUp();
     settings(gx::fxWEAVE, 8, 8, 0);
     gx::FXSETTILE(0);
-  }
-  void TearDown() override {
-    gx::GXKEYCHECK(0);
-    machine().attach(nullptr);
   }
   static void settings(int16_t effect, int16_t hg, int16_t vg, int32_t delay) {
     ASSERT_EQ(gx::FXSETEFFECT(effect), 0);
@@ -112,38 +73,46 @@ int pauses(const std::vector<FxStep>& steps) {
   return n;
 }
 
-TEST(EffectOrder, WeaveVariantOneFillsEvenRowsFromTheLeftAndOddRowsFromTheRight) {
-  EXPECT_EQ(text(order(gx::fxWEAVE, 1, 3, 3)), "0,0 0,2 2,1 | 1,0 1,2 1,1 | 2,0 2,2 0,1 |");
-  // Any variant but 2 is the first form; one cell of 1 x 1 is one step.
-  EXPECT_EQ(text(order(gx::fxWEAVE, 0, 3, 3)), text(order(gx::fxWEAVE, 1, 3, 3)));
-  EXPECT_EQ(text(order(gx::fxWEAVE, 1, 1, 1)), "0,0 |");
+struct OrderCase {
+  const char* what;
+  int16_t effect, variant;
+  int ndx, ndy;
+  const char* steps;  // "c,r" for a cell, "|" for a pause
+};
+
+TEST(EffectOrder, SmallGridsInTheOrderOfEachForm) {
+  const OrderCase cases[] = {
+      {"Weave 1: even rows from the left, odd rows from the right", gx::fxWEAVE, 1, 3, 3,
+       "0,0 0,2 2,1 | 1,0 1,2 1,1 | 2,0 2,2 0,1 |"},
+      {"any variant but 2 is the first form", gx::fxWEAVE, 0, 3, 3,
+       "0,0 0,2 2,1 | 1,0 1,2 1,1 | 2,0 2,2 0,1 |"},
+      {"one cell of 1 x 1 is one step", gx::fxWEAVE, 1, 1, 1, "0,0 |"},
+      {"Weave 2: even columns from the top, odd ones from the bottom", gx::fxWEAVE, 2, 3, 2,
+       "0,0 2,0 1,1 | 0,1 2,1 1,0 |"},
+      // hx = 3, hy = 2: three steps, the column bands first in each.
+      {"Explode 1 widens the middle cross", gx::fxEXPLODE, 1, 5, 3,
+       "2,0 2,1 2,2 3,0 3,1 3,2 0,1 1,1 2,1 3,1 4,1 0,2 1,2 2,2 3,2 4,2 | "
+       "1,0 1,1 1,2 4,0 4,1 4,2 0,0 1,0 2,0 3,0 4,0 | "
+       "0,0 0,1 0,2 |"},
+      // hx = 3, hy = 2: the corners, then distance 1, then only the middle column, no pause.
+      {"Explode 2 grows a square from each corner", gx::fxEXPLODE, 2, 5, 3,
+       "0,0 0,2 4,0 4,2 | "
+       "1,0 1,2 3,0 3,2 1,1 1,1 3,1 3,1 0,1 4,1 0,1 4,1 | "
+       "2,0 2,2 2,0 2,2 2,1 2,1 2,1 2,1"},
+  };
+  for (const OrderCase& c : cases) {
+    EXPECT_EQ(text(order(c.effect, c.variant, c.ndx, c.ndy)), c.steps) << c.what;
+  }
+}
+
+TEST(EffectOrder, StepsOfTheBooksOwnGrids) {
   // The opening picture: 80 steps of 60 cells.
   const auto opening = order(gx::fxWEAVE, 1, 80, 60);
   EXPECT_EQ(pauses(opening), 80);
   EXPECT_EQ(opening.size(), 80u * 61u);
-}
-
-TEST(EffectOrder, WeaveVariantTwoFillsEvenColumnsFromTheTopAndOddOnesFromTheBottom) {
-  EXPECT_EQ(text(order(gx::fxWEAVE, 2, 3, 2)), "0,0 2,0 1,1 | 0,1 2,1 1,0 |");
-}
-
-TEST(EffectOrder, ExplodeVariantOneWidensTheMiddleCross) {
-  // hx = 3, hy = 2: three steps, the column bands first in each.
-  EXPECT_EQ(text(order(gx::fxEXPLODE, 1, 5, 3)),
-            "2,0 2,1 2,2 3,0 3,1 3,2 0,1 1,1 2,1 3,1 4,1 0,2 1,2 2,2 3,2 4,2 | "
-            "1,0 1,1 1,2 4,0 4,1 4,2 0,0 1,0 2,0 3,0 4,0 | "
-            "0,0 0,1 0,2 |");
   // The puzzle's first piece, 54 x 51 cells of one pixel: 27 steps.
   EXPECT_EQ(pauses(order(gx::fxEXPLODE, 1, 54, 51)), 27);
-}
-
-TEST(EffectOrder, ExplodeVariantTwoGrowsASquareFromEachCorner) {
-  // hx = 3, hy = 2: the corners, then distance 1, then only the middle column, no pause.
-  EXPECT_EQ(text(order(gx::fxEXPLODE, 2, 5, 3)),
-            "0,0 0,2 4,0 4,2 | "
-            "1,0 1,2 3,0 3,2 1,1 1,1 3,1 3,1 0,1 4,1 0,1 4,1 | "
-            "2,0 2,2 2,0 2,2 2,1 2,1 2,1 2,1");
-  // More rows than columns: every step has its pause.
+  // More rows than columns: every step of Explode 2 has its pause.
   EXPECT_EQ(pauses(order(gx::fxEXPLODE, 2, 41, 51)), 26);
 }
 

@@ -6,32 +6,15 @@
 
 #include "gxkit/gxkit.h"
 #include "machine/machine.h"
+#include "tests/gxkit/kit_fixture.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/virtual_picture.h"
 
 namespace {
 
+using gx::testing::diagonal;
+using gx::testing::Picture;
 using pc::machine;
-
-struct Picture {
-  gx::GXHEADER vh;
-  Picture(int16_t type, int w, int h, uint8_t (*pixel)(int, int)) {
-    EXPECT_EQ(gx::GXCREATEVIRTUAL(0, &vh, type, int16_t(w), int16_t(h)), 0);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const uint8_t v = pixel(x, y);
-        for (int p = 0; p < vh.nplanes; ++p) {
-          uint8_t* line = vh.vptr + (y * vh.nplanes + p) * vh.bplin;
-          if ((v >> p) & 1) line[x / 8] |= uint8_t(0x80 >> (x % 8));
-        }
-      }
-    }
-  }
-  ~Picture() { gx::GXDESTROYVIRTUAL(&vh); }
-};
-
-uint8_t diagonal(int x, int y) {
-  return uint8_t(1 + (x + 2 * y) % 15);  // never 0, so untouched screen shows
-}
 
 class KitScreen : public pc::testing::MachineTest {
  protected:
@@ -182,32 +165,8 @@ TEST_F(KitScreen, PaletteLoads) {
   EXPECT_EQ(white[0], 45);
 }
 
-class Backend : public pc::testing::FakeBackend {
- public:
-  // Keys typed at their time as a pause sleeps past it.
-  std::vector<std::pair<uint64_t, uint16_t>> timed;
-  void sleep_until(uint64_t c) override {
-    while (!timed.empty() && timed.front().first <= c) {
-      if (timed.front().first > cycles) cycles = timed.front().first;
-      machine().type_key(timed.front().second);
-      timed.erase(timed.begin());
-    }
-    FakeBackend::sleep_until(c);
-  }
-};
-
-class KitClock : public ::testing::Test {
+class KitClock : public gx::testing::KitTest {
  protected:
-  Backend backend;
-  void SetUp() override {
-    machine().attach(&backend);
-    machine().reset();
-    gx::GXKEYCHECK(0);
-  }
-  void TearDown() override {
-    gx::GXKEYCHECK(0);
-    machine().attach(nullptr);
-  }
   static uint64_t ms(double m) { return uint64_t(m * pc::kTimerHz / 1000.0); }
 };
 

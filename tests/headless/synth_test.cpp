@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/support/audio_measure.h"
+
 namespace {
 
 constexpr int kRate = 44100;
@@ -20,23 +22,11 @@ std::vector<int16_t> render(pc::SpeakerSynth& synth, size_t count) {
   return out;
 }
 
-int max_step(const std::vector<int16_t>& s, size_t from, size_t to) {
-  int most = 0;
-  for (size_t i = from + 1; i < to; ++i) most = std::max(most, std::abs(s[i] - s[i - 1]));
-  return most;
-}
+using audio::max_step;
+using audio::peak;
 
-int peak(const std::vector<int16_t>& s, size_t from, size_t to) {
-  int most = 0;
-  for (size_t i = from; i < to; ++i) most = std::max(most, std::abs(int(s[i])));
-  return most;
-}
-
-// Rising zero crossings per second over [from, to).
 double measured_hz(const std::vector<int16_t>& s, size_t from, size_t to) {
-  int crossings = 0;
-  for (size_t i = from + 1; i < to; ++i) crossings += s[i - 1] < 0 && s[i] >= 0;
-  return crossings * double(kRate) / double(to - from);
+  return audio::tone_hz(s, from, to, kRate);
 }
 
 TEST(SpeakerSynth, ToneHasItsFrequencyAndLevelWellBelowFullScale) {

@@ -63,23 +63,33 @@ TEST_P(PixelChecks, HoldOnlyWhereTheScreenAgrees) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PixelChecks,
-    ::testing::Values(PixelCase{"at 2 1 5", "at 2 1 1"}, PixelCase{"at 0 0 !5", "at 3 3 !5"},
-                      PixelCase{"rect 2 1 5 3 5", "rect 2 1 6 3 5"},
-                      PixelCase{"rect 0 0 23 11 1|5|7|15", "rect 0 0 23 11 1|5|7"},
-                      PixelCase{"count 0 0 23 4 5 = 12", "count 0 0 23 4 5 > 12"},
-                      PixelCase{"count 2 1 5 3 5 = all", "count 2 1 6 3 5 = all"},
-                      PixelCase{"text 16 2 1 15 1 A", "text 16 2 1 15 1 B"},
-                      PixelCase{"text 16 2 1 15 - A", "text 15 2 1 15 - A"},
-                      PixelCase{"pattern 2 1 5 3 5 0 0xFF 0xFF 0xFF 0xFF 0 0 0 0",
-                                "pattern 2 1 5 3 5 1 0xFF 0xFF 0xFF 0 0 0 0 0"},
-                      PixelCase{"runs 10 7 2 2 0-2 5-7", "runs 10 7 2 2 0-2 4-7"},
-                      PixelCase{"runs 10 7 2 2", "runs 10 7 3 2"},
-                      PixelCase{"extent 0 0 23 11 5 2 1 5 3", "extent 0 0 23 11 5 2 1 5 4"},
-                      PixelCase{"palette 3 16 0 0", "palette 3 15 0 0"},
-                      PixelCase{"same 0", "same 1"},
-                      PixelCase{"picture 0 0 23 11 p.png 0 0", "picture 0 0 23 11 p.png 1 0"},
-                      // A line the runner cannot read fails as well.
-                      PixelCase{"at 23 11 1", "at 24 11 1"}));
+    ::testing::Values(
+        PixelCase{"at 2 1 5", "at 2 1 1"}, PixelCase{"at 0 0 !5", "at 3 3 !5"},
+        PixelCase{"rect 2 1 5 3 5", "rect 2 1 6 3 5"},
+        PixelCase{"rect 0 0 23 11 1|5|7|15", "rect 0 0 23 11 1|5|7"},
+        PixelCase{"count 0 0 23 4 5 = 12", "count 0 0 23 4 5 > 12"},
+        PixelCase{"count 2 1 5 3 5 = all", "count 2 1 6 3 5 = all"},
+        PixelCase{"text 16 2 1 15 1 A", "text 16 2 1 15 1 B"},
+        PixelCase{"text 16 2 1 15 - A", "text 15 2 1 15 - A"},
+        PixelCase{"pattern 2 1 5 3 5 0 0xFF 0xFF 0xFF 0xFF 0 0 0 0",
+                  "pattern 2 1 5 3 5 1 0xFF 0xFF 0xFF 0 0 0 0 0"},
+        PixelCase{"runs 10 7 2 2 0-2 5-7", "runs 10 7 2 2 0-2 4-7"},
+        PixelCase{"runs 10 7 2 2", "runs 10 7 3 2"},
+        PixelCase{"extent 0 0 23 11 5 2 1 5 3", "extent 0 0 23 11 5 2 1 5 4"},
+        PixelCase{"palette 3 16 0 0", "palette 3 15 0 0"}, PixelCase{"same 0", "same 1"},
+        PixelCase{"picture 0 0 23 11 p.png 0 0", "picture 0 0 23 11 p.png 1 0"},
+        PixelCase{"not at 2 1 1", "not at 2 1 5"},
+        PixelCase{"not picture 0 0 23 11 p.png 1 0", "not picture 0 0 23 11 p.png 0 0"},
+        // Four points of the block a column apart; a fifth is out of it.
+        PixelCase{"repeat 4 1 0 at 2 2 5", "repeat 5 1 0 at 2 2 5"},
+        PixelCase{"repeat 2 0 1 rect 2 1 5 2 5", "repeat 2 1 1 rect 2 1 5 2 5"},
+        // The rectangle moves, the picture's origin stays.
+        PixelCase{"repeat 2 4 0 picture 2 1 3 3 p.png 0 0",
+                  "repeat 2 2 0 picture 4 1 5 3 p.png 2 0"},
+        PixelCase{"repeat 2 -16 0 text 16 2 1 15|5|1 - A", "repeat 2 -16 0 text 16 2 1 15 - A"},
+        // A line the runner cannot read fails as well, with not before it too.
+        PixelCase{"at 23 11 1", "at 24 11 1"}, PixelCase{"at 0 0 1", "not at 24 0 1"},
+        PixelCase{"at 0 0 1", "repeat 2 1 0 runs 10 7 2 2"}));
 
 TEST(PixelChecksWords, ColourSetsAndComparisons) {
   EXPECT_EQ(scenarios::parse_colours("0|15")->mask, 0x8001);
@@ -113,8 +123,10 @@ TEST_P(TraceChecksTest, WalkTheTrace) {
   run.trace_lines = {"1.000 mode 0x12",   "2.000 read 0x1C0D", "2.000 dac 1 2 3 4",
                      "2.000 dac 5 6 7 8", "3.500 read 0x011B", "4.000 mode 0x03",
                      "4.000 exit 0"};
-  run.snaps.resize(1);
+  run.snaps.resize(3);
   run.snaps[0].ms = 3;
+  run.snaps[1].ms = 5;
+  run.snaps[2].ms = 7;
   scenarios::TraceChecks trace(run);
   const auto& lines = GetParam().lines;
   for (size_t i = 0; i < lines.size(); i++) {
@@ -145,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{{"find mode 0x12 as a", "find read 0x011B as b", "elapsed a b = 2.5"}, true},
         TraceCase{{"find mode 0x12 as a", "elapsed a snap0 > 2"}, false},
         TraceCase{{"find mode 0x1"}, false}, TraceCase{{"elapsed a b = 0"}, false},
-        TraceCase{{"frobnicate"}, false}));
+        TraceCase{{"elapsed snap0-2 = 2"}, true}, TraceCase{{"elapsed snap0-2 < 2"}, false},
+        TraceCase{{"elapsed snap0-3 = 2"}, false}, TraceCase{{"elapsed start snap0 = 3"}, true},
+        TraceCase{{"elapsed start snap1 = 3"}, false}, TraceCase{{"frobnicate"}, false}));
 
 }  // namespace

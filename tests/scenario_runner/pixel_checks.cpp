@@ -21,7 +21,10 @@ struct Malformed {
 
 class Words {
  public:
-  explicit Words(const std::vector<std::string>& words) : words_(words) {}
+  // `first`: the index of the check's keyword; `dx`, `dy`: how far `repeat` moves its points
+  // and rectangles.
+  Words(const std::vector<std::string>& words, size_t first, int dx, int dy)
+      : words_(words), next_(first + 1), dx_(dx), dy_(dy) {}
   bool more() const { return next_ < words_.size(); }
   const std::string& word(const char* what) {
     if (!more()) throw Malformed{std::string("missing ") + what};
@@ -39,12 +42,15 @@ class Words {
     if (!c) throw Malformed{std::string(what) + " is not a colour set: " + w};
     return *c;
   }
+  // A point of the screen, moved as `repeat` asks.
+  int x() { return number("x") + dx_; }
+  int y() { return number("y") + dy_; }
   Rect rect(const Snapshot& s) {
     Rect r;
-    r.x0 = number("x0");
-    r.y0 = number("y0");
-    r.x1 = number("x1");
-    r.y1 = number("y1");
+    r.x0 = number("x0") + dx_;
+    r.y0 = number("y0") + dy_;
+    r.x1 = number("x1") + dx_;
+    r.y1 = number("y1") + dy_;
     if (r.x0 > r.x1 || r.y0 > r.y1 || r.x0 < 0 || r.y0 < 0 || r.x1 >= s.w || r.y1 >= s.h) {
       std::ostringstream m;
       m << "rectangle (" << r.x0 << ", " << r.y0 << ")-(" << r.x1 << ", " << r.y1
@@ -60,6 +66,7 @@ class Words {
  private:
   const std::vector<std::string>& words_;
   size_t next_ = 1;
+  int dx_ = 0, dy_ = 0;
 };
 
 std::string pixel_is(int x, int y, int actual, const std::string& expected) {
@@ -103,7 +110,7 @@ std::string compare(const Snapshot& actual, Rect r, const Snapshot& expected, in
 }
 
 std::string check_text(Words& w, const Snapshot& s) {
-  const int x = w.number("x"), y = w.number("y"), scale = w.number("scale");
+  const int x = w.x(), y = w.y(), scale = w.number("scale");
   const Colours fg = w.colours("foreground");
   const std::string& bg_word = w.word("background");
   const bool any_bg = bg_word == "-";
@@ -255,7 +262,7 @@ std::string check_baseline(Words& w, const Snapshot& s, const PixelContext& cont
 std::string check(Words& w, const std::string& keyword, const Snapshot& s,
                   const PixelContext& context) {
   if (keyword == "at") {
-    const int x = w.number("x"), y = w.number("y");
+    const int x = w.x(), y = w.y();
     const Colours colours = w.colours("colours");
     w.end();
     if (x < 0 || y < 0 || x >= s.w || y >= s.h) throw Malformed{"point outside the screen"};
@@ -317,17 +324,53 @@ std::string check(Words& w, const std::string& keyword, const Snapshot& s,
 
 bool is_pixel_check(const std::string& keyword) {
   for (const char* k : {"at", "rect", "count", "text", "pattern", "runs", "extent", "palette",
-                        "baseline", "same", "picture"}) {
+                        "baseline", "same", "picture", "not", "repeat"}) {
     if (keyword == k) return true;
   }
   return false;
 }
 
+namespace {
+
+// The check that starts at words[first], after any `not` and `repeat` before it.
+std::string check_from(const std::vector<std::string>& words, size_t first, int dx, int dy,
+                       const Snapshot& s, const PixelContext& context) {
+  if (first >= words.size()) throw Malformed{"missing the check"};
+  const std::string& keyword = words[first];
+  if (keyword == "not") {
+    if (check_from(words, first + 1, dx, dy, s, context).empty()) {
+      return "holds, and should not";
+    }
+    return "";
+  }
+  if (keyword == "repeat") {
+    Words w(words, first, 0, 0);
+    const int n = w.number("count"), step_x = w.number("dx"), step_y = w.number("dy");
+    if (n < 1) throw Malformed{"repeat count below 1"};
+    const size_t check = first + 4;
+    for (const char* moves : {"at", "rect", "count", "text", "pattern", "picture", "same"}) {
+      if (check < words.size() && words[check] == moves) {
+        for (int i = 0; i < n; ++i) {
+          const std::string m =
+              check_from(words, check, dx + i * step_x, dy + i * step_y, s, context);
+          if (!m.empty())
+            return "place " + std::to_string(i + 1) + " of " + std::to_string(n) + ": " + m;
+        }
+        return "";
+      }
+    }
+    throw Malformed{"repeat takes at, rect, count, text, pattern, picture or same"};
+  }
+  Words w(words, first, dx, dy);
+  return check(w, keyword, s, context);
+}
+
+}  // namespace
+
 std::string check_pixels(const std::vector<std::string>& words, const Snapshot& s,
                          const PixelContext& context) {
-  Words w(words);
   try {
-    return check(w, words[0], s, context);
+    return check_from(words, 0, 0, 0, s, context);
   } catch (const Malformed& m) {
     return "malformed check: " + m.what;
   }

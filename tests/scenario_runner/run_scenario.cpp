@@ -246,8 +246,10 @@ class Checker {
       } else if (w[1] == "has" && w.size() == 3) {
         if (text.find(w[2]) == std::string::npos)
           fail(line, w[0] + " lacks \"" + w[2] + "\": " + text);
+      } else if (w[1] == "is" && w.size() == 3) {
+        if (text != w[2] + "\n") fail(line, w[0] + " is not the line \"" + w[2] + "\": " + text);
       } else {
-        fail(line, w[0] + " takes empty or has TEXT");
+        fail(line, w[0] + " takes empty, has TEXT or is TEXT");
       }
       return true;
     }

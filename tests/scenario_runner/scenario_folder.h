@@ -1,6 +1,6 @@
 // The folder a scenario's program runs in: the build folder with the book's own library, or
-// a fresh one holding no library, a library file of the scenario's, or one packed from PNGs
-// with the project's gxl.
+// a fresh one holding no library, a library file of the scenario's, one packed from PNGs
+// with the project's gxl, or a copy of the book's library with entries renamed or damaged.
 #pragma once
 
 #include <filesystem>

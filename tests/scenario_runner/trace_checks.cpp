@@ -54,6 +54,10 @@ std::vector<const TraceChecks::Event*> TraceChecks::window(const Words& until) c
 }
 
 bool TraceChecks::time_of(const std::string& name, double* ms) const {
+  if (name == "start") {
+    *ms = 0;
+    return true;
+  }
   if (name.rfind("snap", 0) == 0) {
     const auto index = parse_int(name.substr(4));
     if (!index || *index < 0 || static_cast<size_t>(*index) >= run_.snaps.size()) return false;
@@ -64,6 +68,31 @@ bool TraceChecks::time_of(const std::string& name, double* ms) const {
   if (found == times_.end()) return false;
   *ms = found->second;
   return true;
+}
+
+// elapsed snapN-M OP MS: every snapshot from N+1 to M against the one before it.
+std::string TraceChecks::check_steps(const Words& words) const {
+  const std::string& range = words[1];
+  const size_t dash = range.find('-');
+  const auto op = parse_comparison(words[2]);
+  const auto limit = parse_ms(words[3]);
+  long first = -1, last = -1;
+  if (range.rfind("snap", 0) == 0 && dash != std::string::npos) {
+    first = parse_int(range.substr(4, dash - 4)).value_or(-1);
+    last = parse_int(range.substr(dash + 1)).value_or(-1);
+  }
+  if (!op || !limit || first < 0 || last <= first) return "malformed check: elapsed snapN-M OP MS";
+  if (static_cast<size_t>(last) >= run_.snaps.size()) return "no snapshot " + std::to_string(last);
+  for (long i = first + 1; i <= last; ++i) {
+    const double step = double(run_.snaps[static_cast<size_t>(i)].ms) -
+                        double(run_.snaps[static_cast<size_t>(i - 1)].ms);
+    if (op->holds(step, *limit)) continue;
+    std::ostringstream m;
+    m << "from snap" << i - 1 << " to snap" << i << ": " << step << " ms, expected " << op->op
+      << " " << words[3];
+    return m.str();
+  }
+  return "";
 }
 
 std::string TraceChecks::check(const Words& words, const std::vector<Words>& block) {
@@ -136,6 +165,7 @@ std::string TraceChecks::check(const Words& words, const std::vector<Words>& blo
     }
     return "";
   }
+  if (keyword == "elapsed" && words.size() == 4) return check_steps(words);
   if (keyword == "elapsed" && words.size() == 5) {
     double from = 0, to = 0;
     const auto op = parse_comparison(words[3]);

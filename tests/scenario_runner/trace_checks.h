@@ -28,6 +28,7 @@ class TraceChecks {
   // Events after the cursor up to (not with) the first that matches `until`.
   std::vector<const Event*> window(const std::vector<std::string>& until) const;
   bool time_of(const std::string& name, double* ms) const;
+  std::string check_steps(const std::vector<std::string>& words) const;
 
   const scenario::Run& run_;
   std::vector<Event> events_;

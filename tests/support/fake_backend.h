@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -18,11 +20,14 @@ class FakeBackend : public Backend {
   uint64_t cycles_per_read = 0;
   uint64_t cycles_per_poll = 0;
   std::deque<uint16_t> keys_on_wait;  // typed one at a time when the program blocks
+  // Keys typed at their time (in cycles, in order) as a pause sleeps past it.
+  std::vector<std::pair<uint64_t, uint16_t>> timed;
   std::vector<SpeakerChange> changes;
   uint64_t drawn = 0;  // drawing calls reported
   int key_waits = 0;
   int keyboard_polls = 0;
   int clock_polls = 0;
+  std::function<void()> after_drew;  // a look at the card each time work was drawn
 
   uint64_t now() override { return cycles += cycles_per_read; }
   void clock_polled() override {
@@ -30,6 +35,11 @@ class FakeBackend : public Backend {
     cycles += cycles_per_poll;
   }
   void sleep_until(uint64_t c) override {
+    while (!timed.empty() && timed.front().first <= c) {
+      if (timed.front().first > cycles) cycles = timed.front().first;
+      machine().type_key(timed.front().second);
+      timed.erase(timed.begin());
+    }
     if (c > cycles) cycles = c;
   }
   void keyboard_polled() override { ++keyboard_polls; }
@@ -39,7 +49,10 @@ class FakeBackend : public Backend {
     machine().type_key(keys_on_wait.front());
     keys_on_wait.pop_front();
   }
-  void drew() override { ++drawn; }
+  void drew() override {
+    ++drawn;
+    if (after_drew) after_drew();
+  }
   void speaker_changed(const SpeakerChange& change) override { changes.push_back(change); }
 };
 

@@ -1,5 +1,5 @@
 // A test fixture that attaches a fresh fake back end to the machine, resets it and collects
-// the trace.
+// the trace, and a look at the screen the card shows.
 #pragma once
 
 #include <cstdio>
@@ -9,8 +9,22 @@
 
 #include "machine/machine.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/scenario.h"
 
 namespace pc::testing {
+
+// The screen as the card shows it now, in the form the scenario checks read.
+inline scenario::Snapshot card_snapshot() {
+  const VideoCard& card = machine().video;
+  std::lock_guard<std::mutex> guard(card.lock());
+  scenario::Snapshot s;
+  s.w = card.mode().width;
+  s.h = card.mode().height;
+  s.px.resize(static_cast<size_t>(s.w) * s.h);
+  card.scanout_indices(s.px.data());
+  card.palette_rgb(s.palette);
+  return s;
+}
 
 class MachineTest : public ::testing::Test {
  protected:

@@ -1,4 +1,6 @@
-#include "tests/shell/picture_library.h"
+#include "tests/support/picture_library.h"
+
+#include <stdlib.h>
 
 #include <cctype>
 #include <fstream>
@@ -67,7 +69,7 @@ std::vector<uint8_t> pcx_bytes(const Picture& picture) {
   return out;
 }
 
-void write_library(const std::filesystem::path& file, const std::vector<Picture>& pictures) {
+std::vector<uint8_t> library_bytes(const std::vector<Picture>& pictures) {
   const size_t n = pictures.size();
   std::vector<uint8_t> out(128 + 26 * n, 0);
   out[0] = 0x01;
@@ -82,8 +84,29 @@ void write_library(const std::filesystem::path& file, const std::vector<Picture>
     put32(out, entry + 18, static_cast<uint32_t>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
   }
+  return out;
+}
+
+void write_library(const std::filesystem::path& file, const std::vector<Picture>& pictures) {
+  const std::vector<uint8_t> out = library_bytes(pictures);
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
+scenario::Run run_on_library(const std::vector<Picture>& pictures,
+                             const std::vector<std::string>& args, const std::string& keys,
+                             scenario::RunOptions options) {
+  std::string dir = (std::filesystem::temp_directory_path() / "tess-library-XXXXXX").string();
+  if (::mkdtemp(dir.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a folder for the library";
+    return {};
+  }
+  write_library(std::filesystem::path(dir) / "iter.gxl", pictures);
+  options.cwd = dir;
+  scenario::Run run = scenario::run_tessellon(args, keys, options);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return run;
 }
 
 }  // namespace shelltest

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scenario.h"
+
 namespace shelltest {
 
 struct Picture {
@@ -20,7 +22,13 @@ struct Picture {
 // A version-5, 4-plane, 1-bit, run-length encoded PCX file of the picture.
 std::vector<uint8_t> pcx_bytes(const Picture& picture);
 
-// An image library holding the pictures in the order given.
+// An image library holding the pictures in the order given, as bytes or as a file.
+std::vector<uint8_t> library_bytes(const std::vector<Picture>& pictures);
 void write_library(const std::filesystem::path& file, const std::vector<Picture>& pictures);
+
+// Runs the program headless in a folder of its own whose iter.gxl holds `pictures`.
+scenario::Run run_on_library(const std::vector<Picture>& pictures,
+                             const std::vector<std::string>& args, const std::string& keys,
+                             scenario::RunOptions options = {});
 
 }  // namespace shelltest
