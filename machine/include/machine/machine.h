@@ -170,6 +170,8 @@ class Machine {
   bool tracing() const { return trace_ != nullptr; }
 
  private:
+  // A trace line stamped with `cycles`, for an event whose time was taken once already.
+  void trace_at(uint64_t cycles, const char* format, ...) __attribute__((format(printf, 3, 4)));
   Backend* backend_ = nullptr;
   uint64_t start_cycles_of_day_ = 12ull * 3600 * kTimerHz;
   int64_t tick_adjust_ = 0;
