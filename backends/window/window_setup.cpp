@@ -44,6 +44,10 @@ void program_thread(WindowRun* run) {
 }
 
 bool start_video(WindowRun& run) {
+  // With no session bus named, D-Bus would fork a helper to start one for SDL's screensaver
+  // and input-method calls: 4 ms of the start, and a daemon left behind where it succeeds.
+  // There is no bus to talk to then, so it is switched off instead.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "Tessellon");
