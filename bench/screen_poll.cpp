@@ -2,7 +2,7 @@
 // grabs the whole X screen (XShm) as fast as it can until the program shows a picture.
 // Prints, in ms after the fork: the first grab that differs from the bare root (a window
 // appeared) and the first that holds two or more colours other than the root's (something
-// drawn in it: the book's title screen, an emulator's prompt). Then ends the program.
+// drawn in it: the book's opening, an emulator's prompt). Then ends the program.
 //
 //   tess_screen_poll TIMEOUT_MS PROGRAM [ARG]...
 #include <X11/Xlib.h>

@@ -66,7 +66,7 @@ out=$here/bench/results/startup.md
   echo "manager; $series series of $runs runs each, the book and dosbox $(dpkg-query -W -f='${Version}' dosbox) in turn."
   echo "Milliseconds from fork to the first grab of the root window that differs from the bare root"
   echo "(first change) and to the first that shows two or more colours (first picture: the"
-  echo "book's title screen, the emulator's prompt); a grab takes $(field "$work/book" grab_ms | stats | cut -d'|' -f2 | tr -d ' ') ms."
+  echo "book's opening, the emulator's prompt); a grab takes $(field "$work/book" grab_ms | stats | cut -d'|' -f2 | tr -d ' ') ms."
   echo
   echo "| figure | min | median | max |"
   echo "| --- | --- | --- | --- |"

@@ -102,8 +102,6 @@ bool set_up(WindowRun& run, int* status) {
   m.attach(nullptr);
   m.reset();
   m.set_start_of_day(local_seconds_of_day());
-  run.display.update(m.video, true);
-  if (run.timing) log_timing("first frame");
 
   run.clock.restart();
   run.backend.set_speaker_outputs(options.mute ? nullptr : &run.audio, &run.session);
@@ -113,6 +111,10 @@ bool set_up(WindowRun& run, int* status) {
   // From now on the display thread reads the card while the program draws.
   m.video.set_watched(true);
   run.program = std::thread(program_thread, &run);
+  // The first frame is presented while the program starts, not before: whichever screen it
+  // catches, power-on text or the program's first, is one the card really showed.
+  run.display.update(m.video, true);
+  if (run.timing) log_timing("first frame");
   // The device opens while the program starts; what it played meanwhile is in the past by
   // then and the synth starts in step with real time.
   if (!options.mute) {
