@@ -281,6 +281,27 @@ TEST_F(WindowTest, PrintScreenAndCtrlF5SaveTheNativeScreenAndThePictureAsShown) 
   }
 }
 
+TEST_F(WindowTest, TheSavedPathShowsForItsTimeAndGoesOnce) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  {
+    pc::sdl::Display display;
+    std::string error;
+    ASSERT_TRUE(display.open(1, false, &error)) << error;
+    pc::VideoCard card;
+    display.update(card, true);
+    EXPECT_FALSE(display.note_ran_out(1000)) << "no note shown yet";
+    display.show_note("Saved /tmp/x.png", 4000);
+    EXPECT_FALSE(display.note_ran_out(3999));
+    EXPECT_TRUE(display.note_ran_out(4000)) << "the picture wants a redraw without it";
+    EXPECT_FALSE(display.note_ran_out(4001)) << "and only once";
+    // A tick count that wraps round does not end a note early.
+    display.show_note("Saved /tmp/y.png", 100);
+    EXPECT_FALSE(display.note_ran_out(4294967000u));
+    EXPECT_TRUE(display.note_ran_out(100));
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // The emulated milliseconds of the first trace line "MS EVENT ARGS" that starts with `what`.
 double traced_ms(const fs::path& trace, const std::string& what) {
   std::ifstream in(trace);
