@@ -281,6 +281,17 @@ TEST_F(WindowTest, PrintScreenAndCtrlF5SaveTheNativeScreenAndThePictureAsShown) 
   }
 }
 
+TEST_F(WindowTest, AScaleLargerThanTheScreenIsCutToFitWithOneLine) {
+  pc::Options options;
+  options.mute = true;
+  options.scale = 16;  // far beyond the dummy driver's screen
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_window(options, []() -> int { return 0; }), 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("--scale 16 (10240x7680) does not fit the screen"), std::string::npos) << err;
+}
+
 TEST_F(WindowTest, TheSavedPathShowsForItsTimeAndGoesOnce) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   {
