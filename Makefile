@@ -9,19 +9,22 @@ WEB_PORT ?= 8000
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 # Debian packages the build, the tests and the window need.
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
-	libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3-pil xvfb xdotool
+PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libx11-dev libxext-dev \
+	console-setup-linux libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
+	python3-pil xvfb xdotool
 
 # Only for `make bench`: OpenCV is the flood fill's peer (Pillow's is the PCX reader's and
 # the curve's).
 BENCH_PACKAGES := python3-opencv python3-numpy
+# Only for `make bench-startup`: a DOS emulator, run at its own prompt as the start-up peer.
+STARTUP_PACKAGES := dosbox
 
 # Debian packages the page and its tests need: the compiler, the browser and Node.js; npm
 # (for puppeteer-core) comes with a Node.js from elsewhere, else from Debian.
 WEB_PACKAGES := emscripten chromium nodejs
 
-.PHONY: all build setup run test bench rebaseline install clean web web-setup web-run web-test \
-	web-test-if-ready
+.PHONY: all build setup run test bench bench-startup rebaseline install clean web web-setup web-run \
+	web-test web-test-if-ready
 
 all: build
 
@@ -74,6 +77,12 @@ web-test-if-ready:
 bench: setup build
 	@./tools/setup.sh $(BENCH_PACKAGES)
 	/usr/bin/python3 bench/figures.py --build $(BUILD)
+
+# Start to the first picture on the X screen, beside the emulator, in interleaved series;
+# rewrites bench/results/startup.md.
+bench-startup: setup build
+	@./tools/setup.sh $(STARTUP_PACKAGES)
+	bench/startup_on_screen.sh $(BUILD)
 
 # After a deliberate change of the screens: rewrites the scenarios' baseline pictures.
 rebaseline: build

@@ -185,6 +185,8 @@ class Machine {
  private:
   void service_due();
 
+  // A trace line stamped with `cycles`, for an event whose time was taken once already.
+  void trace_at(uint64_t cycles, const char* format, ...) __attribute__((format(printf, 3, 4)));
   Backend* backend_ = nullptr;
   const uint64_t* clock_counter_ = nullptr;
   uint64_t start_cycles_of_day_ = 12ull * 3600 * kTimerHz;
