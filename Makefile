@@ -3,17 +3,28 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+# Debian's emscripten finds its Node.js modules here.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 # Debian packages the build, the tests and the window need.
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
-	libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3-pil xvfb xdotool \
-	strace
+PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libx11-dev libxext-dev \
+	console-setup-linux libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
+	python3-pil xvfb xdotool strace
 
 # Only for `make bench`: OpenCV is the flood fill's peer (Pillow's is the PCX reader's and
 # the curve's).
 BENCH_PACKAGES := python3-opencv python3-numpy
+# Only for `make bench-startup`: a DOS emulator, run at its own prompt as the start-up peer.
+STARTUP_PACKAGES := dosbox
 
-.PHONY: all build setup run test bench rebaseline fuzz install clean
+# Debian packages the page and its tests need: the compiler, the browser and Node.js; npm
+# (for puppeteer-core) comes with a Node.js from elsewhere, else from Debian.
+WEB_PACKAGES := emscripten chromium nodejs
+
+.PHONY: all build setup run test bench bench-startup rebaseline fuzz install clean web web-setup web-run \
+	web-test web-test-if-ready
 
 all: build
 
@@ -31,6 +42,36 @@ run: setup build
 
 test: setup build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory web-test-if-ready
+
+# The page: the native build makes the glyph tables and iter.gxl, the web build reuses them.
+web-setup:
+	@./tools/setup.sh $(WEB_PACKAGES)
+	@command -v npm >/dev/null || ./tools/setup.sh npm
+
+$(WEB_BUILD)/CMakeCache.txt:
+	$(WEB_ENV) emcmake cmake -S backends/web -B $(WEB_BUILD) -DTESS_NATIVE_BUILD=$(abspath $(BUILD)) $(CMAKE_FLAGS)
+
+web: web-setup setup build $(WEB_BUILD)/CMakeCache.txt
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-run: web
+	@echo "Tessellon on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	cd $(WEB_BUILD) && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+# The page in a real headless Chromium, driven by puppeteer-core from npm (no browser download).
+web-test: web
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+	TESS_WEB_BUILD=$(abspath $(WEB_BUILD)) TESS_NATIVE_BUILD=$(abspath $(BUILD)) node --test tests/web/
+
+# `make test` runs the web suite only where its tools are installed already.
+web-test-if-ready:
+	@if command -v emcc >/dev/null && command -v npm >/dev/null && \
+	   { [ -n "$$TESS_CHROMIUM" ] || command -v chromium >/dev/null; }; then \
+	  $(MAKE) --no-print-directory web-test; \
+	else \
+	  echo "web suite skipped: emscripten, chromium or npm is not installed (make web-test installs them)"; \
+	fi
 
 # Every figure beside its peers in one interleaved run; rewrites bench/results/*.md.
 bench: setup build
@@ -42,6 +83,12 @@ bench: setup build
 FUZZ_SECONDS ?= 600
 fuzz: setup
 	./fuzz/run_short.sh $(FUZZ_SECONDS) --all-cores
+
+# Start to the first picture on the X screen, beside the emulator, in interleaved series;
+# rewrites bench/results/startup.md.
+bench-startup: setup build
+	@./tools/setup.sh $(STARTUP_PACKAGES)
+	bench/startup_on_screen.sh $(BUILD)
 
 # After a deliberate change of the screens: rewrites the scenarios' baseline pictures.
 rebaseline: build
@@ -55,4 +102,4 @@ install: $(BUILD)/CMakeCache.txt
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD)

@@ -173,6 +173,8 @@ def figures(server, tmp):
     out.append(Figure("graphics", "16,383 lineto of the order-7 curve, 640x350", [
         Contender("ours", "ours", ours(server, "lines")),
         Contender("ours, card watched by a window", "ours", ours(server, "lines, card watched")),
+        Contender("ours, the clock read through the back end at every call", "ours",
+                  ours(server, "lines, clock read")),
         Contender("Pillow ImageDraw.line on a prebuilt ImagePath.Path", "peer",
                   python_timer(curve)),
         Contender("bare Bresenham, a byte a pixel", "limit", ours(server, "bare Bresenham")),
@@ -340,8 +342,11 @@ INTRO = {
     "graphics": ("Graphics library: speed",
                  "The graphics library's drawing beside Pillow and OpenCV and beside a bare "
                  "loop over the same pixels or bytes. Ours runs with the benchmarks' own back "
-                 "end, whose clock is a counter, so every call pays the machine's service and "
-                 "the work report; the card lock only where the card is watched by a window."),
+                 "end, whose clock is a counter that moves only when the program waits, as the "
+                 "headless back end's does, so every call pays the machine's service (the "
+                 "counter read against the next tick) and the work report; the card lock only "
+                 "where the card is watched by a window, and a call into the back end for the "
+                 "clock only in the row that says so."),
     "gxkit": ("Imaging kit: speed",
               "The kit decoding every picture of the book's library into a virtual picture "
               "(and on to one colour number a pixel, the work Pillow's PCX reader does), and "

@@ -34,9 +34,17 @@ namespace {
 
 pc::testing::FakeBackend g_backend;
 
-void open_graphics(int16_t driver, int16_t mode) {
-  g_backend.cycles_per_read = 1;  // time is a counter
+// The clock as the headless back end keeps it: a counter that the machine reads at every
+// call and that moves only when the program waits. With `moving`, every reading moves it on
+// and goes through the back end, as a window's real-time clock does.
+void attach_backend(bool moving) {
+  g_backend.cycles_per_read = moving ? 1 : 0;
+  g_backend.counter_clock = !moving;
   pc::machine().attach(&g_backend);
+}
+
+void open_graphics(int16_t driver, int16_t mode, bool moving_clock = false) {
+  attach_backend(moving_clock);
   pc::machine().video.set_watched(false);
   graphics::initgraph(&driver, &mode, "");
 }
@@ -186,8 +194,7 @@ void add_pictures(std::map<std::string, Work>& works) {
 
 gx::GXHEADER g_screen_picture;
 void screen_setup() {
-  g_backend.cycles_per_read = 1;
-  pc::machine().attach(&g_backend);
+  attach_backend(false);
   pc::machine().set_mode(0x12);
   gx::GXSETDISPLAY(7);
   if (g_screen_picture.vptr == nullptr) {
@@ -213,6 +220,8 @@ std::map<std::string, Work> make_works() {
                                 pc::machine().video.set_watched(true);
                               },
                               draw_curve, nullptr};
+  w["lines, clock read"] = {[] { open_graphics(graphics::EGA, graphics::EGAHI, true); }, draw_curve,
+                            nullptr};
   w["bare Bresenham"] = {nullptr, bare_bresenham, nullptr};
   w["flood"] = {ellipse_outline, flood, [] {
                   ellipse_outline();

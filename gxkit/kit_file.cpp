@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "gxkit/gxkit.h"
 #include "machine/machine.h"
@@ -28,7 +29,19 @@ struct Slot {
   std::FILE* host = nullptr;
   MemoryFile memory;
   long long length = 0;
+  // Two windows of the host file's bytes, so that the many small reads of one picture (its
+  // header, then buffer after buffer) cost one seek and one read between them, and the
+  // library's directory, read between pictures, keeps a window of its own.
+  struct Window {
+    std::vector<uint8_t> bytes;
+    uint64_t pos = 0;
+  } windows[2];
+  int last_used = 0;
 };
+
+// Reads up to this long go through the window, which is filled this long from where they
+// start; the kit's whole picture buffer fits.
+constexpr size_t kWindowBytes = 32 * 1024;
 
 // DOS hands out handles from 5 on; the kit never holds more than a few files at once.
 constexpr uint16_t kFirstHandle = 5;
@@ -59,6 +72,16 @@ Slot* slot(uint16_t handle) {
   if (handle < kFirstHandle || handle >= kFirstHandle + kSlots) return nullptr;
   Slot& s = open_files()[handle - kFirstHandle];
   return s.used ? &s : nullptr;
+}
+
+long read_host(std::FILE* host, uint64_t pos, void* buffer, size_t bytes) {
+  if (std::fseek(host, static_cast<long>(pos), SEEK_SET) != 0) return -1;
+  const size_t got = std::fread(buffer, 1, bytes, host);
+  if (got < bytes && std::ferror(host)) {
+    std::clearerr(host);
+    return -1;
+  }
+  return static_cast<long>(got);
 }
 
 }  // namespace
@@ -148,13 +171,25 @@ long read_at(uint16_t handle, uint64_t pos, void* buffer, size_t bytes) {
     std::memcpy(buffer, s->memory.data + pos, n);
     return static_cast<long>(n);
   }
-  if (std::fseek(s->host, static_cast<long>(pos), SEEK_SET) != 0) return -1;
-  const size_t got = std::fread(buffer, 1, n, s->host);
-  if (got < n && std::ferror(s->host)) {
-    std::clearerr(s->host);
-    return -1;
+  for (int i = 0; i < 2; ++i) {
+    const Slot::Window& w = s->windows[i];
+    if (pos >= w.pos && pos + n <= w.pos + w.bytes.size()) {
+      std::memcpy(buffer, w.bytes.data() + (pos - w.pos), n);
+      s->last_used = i;
+      return static_cast<long>(n);
+    }
   }
-  return static_cast<long>(got);
+  if (n > kWindowBytes) return read_host(s->host, pos, buffer, n);
+  s->last_used ^= 1;  // the window used longer ago is filled anew
+  Slot::Window& w = s->windows[s->last_used];
+  w.bytes.resize(kWindowBytes);
+  const long got = read_host(s->host, pos, w.bytes.data(), kWindowBytes);
+  w.bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  w.pos = pos;
+  if (got < 0) return -1;
+  const size_t copied = std::min(n, w.bytes.size());
+  std::memcpy(buffer, w.bytes.data(), copied);
+  return static_cast<long>(copied);
 }
 
 long long size(uint16_t handle) {

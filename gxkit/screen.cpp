@@ -133,18 +133,37 @@ int16_t GXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16
   const bool bytewise = (px & 7) == 0 && (sx1 & 7) == 0 && (w & 7) == 0;
   {
     pc::CardHold hold(m.video);
-    for (uint32_t row = 0; row < h; ++row) {
+    const uint32_t last = static_cast<uint32_t>(page) * t->page_bytes +
+                          (sy1 + h - 1) * static_cast<uint32_t>(t->bytes_per_line);
+    if (bytewise && last + static_cast<uint32_t>(t->bytes_per_line) <= kPlaneBytes) {
+      // Every line on the card: a plane at a time, both sides walked by a pointer, so that
+      // the copy runs at the pace of the bytes.
+      const size_t src_step = size_t{vh->nplanes} * vh->bplin;
+      const uint32_t dst_step = static_cast<uint32_t>(t->bytes_per_line);
       for (int p = 0; p < t->nplanes; ++p) {
-        uint8_t* line = screen_line(p, *t, page, sy1 + row);
-        if (line == nullptr) continue;
-        if (bytewise && p < vh->nplanes) {
-          copy_bytes(line + sx1 / 8,
-                     detail::plane_line(*vh, static_cast<int>(py + row), p) + px / 8, w / 8);
-        } else if (p < vh->nplanes) {
-          detail::copy_bits(detail::plane_line(*vh, static_cast<int>(py + row), p), px, line, sx1,
-                            w);
-        } else {
-          detail::clear_bits(line, sx1, w);  // a picture of fewer planes shows its own values
+        uint8_t* to = screen_line(p, *t, page, sy1) + sx1 / 8;
+        if (p >= vh->nplanes) {
+          for (uint32_t row = 0; row < h; ++row, to += dst_step) detail::clear_bits(to, 0, w);
+          continue;
+        }
+        const uint8_t* from = detail::plane_line(*vh, static_cast<int>(py), p) + px / 8;
+        for (uint32_t row = 0; row < h; ++row, to += dst_step, from += src_step)
+          copy_bytes(to, from, w / 8);
+      }
+    } else {
+      for (uint32_t row = 0; row < h; ++row) {
+        for (int p = 0; p < t->nplanes; ++p) {
+          uint8_t* line = screen_line(p, *t, page, sy1 + row);
+          if (line == nullptr) continue;
+          if (bytewise && p < vh->nplanes) {
+            copy_bytes(line + sx1 / 8,
+                       detail::plane_line(*vh, static_cast<int>(py + row), p) + px / 8, w / 8);
+          } else if (p < vh->nplanes) {
+            detail::copy_bits(detail::plane_line(*vh, static_cast<int>(py + row), p), px, line, sx1,
+                              w);
+          } else {
+            detail::clear_bits(line, sx1, w);  // a picture of fewer planes shows its own values
+          }
         }
       }
     }

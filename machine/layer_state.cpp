@@ -1,16 +1,23 @@
 #include "machine/layer_state.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace pc {
 
 size_t LayerState::next_index() {
   static std::atomic<size_t> next{0};
-  return next.fetch_add(1);
+  const size_t index = next.fetch_add(1);
+  if (index >= kSlots) {
+    std::fputs("tessellon: more kinds of layer state than LayerState::kSlots\n", stderr);
+    std::abort();
+  }
+  return index;
 }
 
 void LayerState::clear() {
-  for (size_t i = slots_.size(); i-- > 0;) {
+  for (size_t i = kSlots; i-- > 0;) {
     Slot& s = slots_[i];
     if (s.object != nullptr) s.destroy(s.object);
     s = Slot{};

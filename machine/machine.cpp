@@ -17,10 +17,11 @@ struct InterruptScope {
 
 }  // namespace
 
-Machine& machine() {
-  static Machine the_machine;
-  return the_machine;
-}
+namespace detail {
+// The highest priority a program may give: constructed before, and destroyed after, every
+// static object of the program that might reach it.
+Machine the_machine __attribute__((init_priority(101)));
+}  // namespace detail
 
 void Backend::notice(const std::string& line) {
   std::fprintf(stderr, "tessellon: %s\n", line.c_str());
@@ -56,7 +57,7 @@ void Machine::reset() {
   posted_.store(false);
 }
 
-void Machine::service() {
+void Machine::service_due() {
   if (posted_.load(std::memory_order_acquire)) {
     std::vector<uint16_t> keys;
     bool quit = false;
@@ -141,15 +142,31 @@ void Machine::set_display_start(uint32_t byte_offset) {
   if (changed && backend_ != nullptr) backend_->display_flipped();
 }
 
+namespace {
+
+void write_trace_line(std::FILE* file, uint64_t cycles, const char* format, va_list args) {
+  const double ms = static_cast<double>(cycles) * 1000.0 / static_cast<double>(kTimerHz);
+  std::fprintf(file, "%.3f ", ms);
+  std::vfprintf(file, format, args);
+  std::fputc('\n', file);
+}
+
+}  // namespace
+
 void Machine::trace(const char* format, ...) {
   if (trace_ == nullptr) return;
-  const double ms = static_cast<double>(event_cycles()) * 1000.0 / static_cast<double>(kTimerHz);
-  std::fprintf(trace_, "%.3f ", ms);
   va_list args;
   va_start(args, format);
-  std::vfprintf(trace_, format, args);
+  write_trace_line(trace_, event_cycles(), format, args);
   va_end(args);
-  std::fputc('\n', trace_);
+}
+
+void Machine::trace_at(uint64_t cycles, const char* format, ...) {
+  if (trace_ == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  write_trace_line(trace_, cycles, format, args);
+  va_end(args);
 }
 
 }  // namespace pc

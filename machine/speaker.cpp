@@ -56,7 +56,10 @@ double Speaker::sounding_hz() const {
 void Machine::speaker_port(unsigned port, uint8_t value) {
   // A tick held back while interrupts were off is delivered after writes made at "now";
   // its changes then count from the last one, so the stream never runs backwards.
-  const uint64_t stamp = std::max(event_cycles(), speaker.last_stamp_);
+  // The clock is read once: on a real-time clock a second reading, after the outputs have
+  // rendered up to the change, would put the trace line later than the change itself.
+  const uint64_t at = event_cycles();
+  const uint64_t stamp = std::max(at, speaker.last_stamp_);
   speaker.write_port(port, value, stamp);
   const double hz = speaker.sounding_hz();
   // Before the first tone the speaker is silent: switching it off then is no change.
@@ -66,9 +69,9 @@ void Machine::speaker_port(unsigned port, uint8_t value) {
   speaker.last_stamp_ = stamp;
   if (backend_ != nullptr) backend_->speaker_changed({stamp, hz});
   if (hz == 0) {
-    trace("speaker off");
+    trace_at(at, "speaker off");
   } else {
-    trace("speaker %ld", std::lround(hz));
+    trace_at(at, "speaker %ld", std::lround(hz));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "machine/video_card.h"
 
+#include "planar.h"
+
 #include <cstring>
 
 namespace pc {
@@ -16,22 +18,6 @@ constexpr ModeInfo kModes[] = {
 
 constexpr uint16_t kBlankCell = 0x0720;  // a space in light grey on black
 constexpr uint8_t kTextAttr = 0x07;
-
-// spread[b] holds one byte per pixel of the plane byte b, leftmost pixel (bit 7) in the
-// lowest byte, so that four planes combine into eight colour numbers with three shifts.
-struct SpreadTable {
-  uint64_t v[256] = {};
-  constexpr SpreadTable() {
-    for (int b = 0; b < 256; ++b) {
-      uint64_t s = 0;
-      for (int k = 0; k < 8; ++k) {
-        if (b & (0x80 >> k)) s |= uint64_t{1} << (8 * k);
-      }
-      v[b] = s;
-    }
-  }
-};
-constexpr SpreadTable kSpread;
 
 uint8_t level_to_8bit(uint8_t level) {
   return static_cast<uint8_t>(((level & 63) * 255 + 31) / 63);
@@ -66,7 +52,7 @@ bool VideoCard::set_mode(uint8_t bios_mode) {
   if (m == nullptr) return false;
   mode_ = m;
   start_ = 0;
-  for (auto& p : planes_) p.fill(0);
+  planes_.fill(0);
   text_.fill(kBlankCell);
   cursor_col = 0;
   cursor_row = 0;
@@ -98,9 +84,9 @@ void VideoCard::put_pixel(uint32_t base, int bytes_per_line, int x, int y, uint8
   const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
   for (int p = 0; p < 4; ++p) {
     if (color & (1 << p)) {
-      planes_[p][off] |= mask;
+      plane(p)[off] |= mask;
     } else {
-      planes_[p][off] &= static_cast<uint8_t>(~mask);
+      plane(p)[off] &= static_cast<uint8_t>(~mask);
     }
   }
 }
@@ -111,7 +97,7 @@ uint8_t VideoCard::get_pixel(uint32_t base, int bytes_per_line, int x, int y) co
                        (kPlaneBytes - 1);
   const int shift = 7 - (x & 7);
   uint8_t c = 0;
-  for (int p = 0; p < 4; ++p) c |= static_cast<uint8_t>(((planes_[p][off] >> shift) & 1) << p);
+  for (int p = 0; p < 4; ++p) c |= static_cast<uint8_t>(((plane(p)[off] >> shift) & 1) << p);
   return c;
 }
 
@@ -152,16 +138,13 @@ void VideoCard::text_put(char c) {
 
 namespace {
 
-// Eight colour numbers of the plane bytes at one offset, one a byte, leftmost pixel lowest.
-inline uint64_t combine(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
-  return kSpread.v[b0] | (kSpread.v[b1] << 1) | (kSpread.v[b2] << 2) | (kSpread.v[b3] << 3);
-}
+using planar::combine;
 
-// Visits every 8-pixel group of the shown page, line by line.
-template <typename Sink>
-void scan_groups(const ModeInfo& m, uint32_t start,
-                 const std::array<std::array<uint8_t, VideoCard::kPlaneBytes>, 4>& planes,
-                 const uint16_t* text, Sink&& sink) {
+// Visits the shown page line by line: `row(y, planes)` for a graphics line that lies whole in
+// video memory, `sink(y, group, px)` for every 8-pixel group of any other line.
+template <typename Row, typename Sink>
+void scan_groups(const ModeInfo& m, uint32_t start, const uint8_t* planes, const uint16_t* text,
+                 Row&& row, Sink&& sink) {
   if (m.text) {
     for (int y = 0; y < m.height; ++y) {
       const int row = y / 16;
@@ -172,27 +155,23 @@ void scan_groups(const ModeInfo& m, uint32_t start,
         const uint8_t attr = static_cast<uint8_t>(cell >> 8);
         const uint64_t fg = 0x0101010101010101ull * (attr & 15);
         const uint64_t bg = 0x0101010101010101ull * ((attr >> 4) & 7);
-        const uint64_t on = kSpread.v[glyph] * 0xFF;
+        const uint64_t on = planar::kSpread.v[glyph] * 0xFF;
         sink(y, col, (fg & on) | (bg & ~on));
       }
     }
     return;
   }
-  const uint8_t* p0 = planes[0].data();
-  const uint8_t* p1 = planes[1].data();
-  const uint8_t* p2 = planes[2].data();
-  const uint8_t* p3 = planes[3].data();
+  const uint8_t* p0 = planes;
+  const uint8_t* p1 = planes + VideoCard::kPlaneBytes;
+  const uint8_t* p2 = planes + 2 * VideoCard::kPlaneBytes;
+  const uint8_t* p3 = planes + 3 * VideoCard::kPlaneBytes;
   constexpr uint32_t kMask = VideoCard::kPlaneBytes - 1;
   const uint32_t bpl = static_cast<uint32_t>(m.bytes_per_line);
   for (int y = 0; y < m.height; ++y) {
     const uint32_t line = (start + static_cast<uint32_t>(y) * bpl) & kMask;
     if (line + bpl <= VideoCard::kPlaneBytes) {
-      const uint8_t* a = p0 + line;
-      const uint8_t* b = p1 + line;
-      const uint8_t* c = p2 + line;
-      const uint8_t* d = p3 + line;
-      for (uint32_t bx = 0; bx < bpl; ++bx)
-        sink(y, static_cast<int>(bx), combine(a[bx], b[bx], c[bx], d[bx]));
+      const uint8_t* const at[4] = {p0 + line, p1 + line, p2 + line, p3 + line};
+      row(y, at);
     } else {
       // A line that runs past the end of video memory continues at its start.
       for (uint32_t bx = 0; bx < bpl; ++bx) {
@@ -206,22 +185,21 @@ void scan_groups(const ModeInfo& m, uint32_t start,
 }  // namespace
 
 void planes_to_indices(const uint8_t* const planes[4], size_t bytes, uint8_t* out) {
-  const uint8_t* p0 = planes[0];
-  const uint8_t* p1 = planes[1];
-  const uint8_t* p2 = planes[2];
-  const uint8_t* p3 = planes[3];
-  for (size_t i = 0; i < bytes; ++i) {
-    const uint64_t px = combine(p0[i], p1[i], p2[i], p3[i]);
-    std::memcpy(out + 8 * i, &px, 8);
-  }
+  planar::to_indices(planes, bytes, out);
 }
 
 void VideoCard::scanout_indices(uint8_t* out) const {
   const size_t w = static_cast<size_t>(mode_->width);
-  scan_groups(*mode_, start_, planes_, text_.data(), [out, w](int y, int group, uint64_t px) {
-    // Little-endian byte order puts the leftmost pixel first.
-    std::memcpy(out + static_cast<size_t>(y) * w + static_cast<size_t>(group) * 8, &px, 8);
-  });
+  const size_t bpl = static_cast<size_t>(mode_->bytes_per_line);
+  scan_groups(
+      *mode_, start_, planes_.data(), text_.data(),
+      [out, w, bpl](int y, const uint8_t* const at[4]) {
+        planar::to_indices(at, bpl, out + static_cast<size_t>(y) * w);
+      },
+      [out, w](int y, int group, uint64_t px) {
+        // Little-endian byte order puts the leftmost pixel first.
+        std::memcpy(out + static_cast<size_t>(y) * w + static_cast<size_t>(group) * 8, &px, 8);
+      });
 }
 
 void VideoCard::palette_rgb(uint8_t out[16][3]) const {
@@ -238,12 +216,16 @@ void VideoCard::scanout_argb(uint32_t* out) const {
   for (int i = 0; i < 16; ++i) {
     argb[i] = 0xFF000000u | (uint32_t{rgb[i][0]} << 16) | (uint32_t{rgb[i][1]} << 8) | rgb[i][2];
   }
-  // Two neighbouring pixels at a time: the left one's colour number in the low nibble.
-  uint64_t pair[256];
-  for (int i = 0; i < 256; ++i) pair[i] = argb[i & 15] | (uint64_t{argb[i >> 4]} << 32);
+  const planar::ArgbTable table = planar::make_argb_table(argb);
+  const uint64_t* pair = table.pair;
   const size_t w = static_cast<size_t>(mode_->width);
+  const size_t bpl = static_cast<size_t>(mode_->bytes_per_line);
   scan_groups(
-      *mode_, start_, planes_, text_.data(), [out, w, &pair](int y, int group, uint64_t px) {
+      *mode_, start_, planes_.data(), text_.data(),
+      [out, w, bpl, &table](int y, const uint8_t* const at[4]) {
+        planar::to_argb(at, bpl, table, out + static_cast<size_t>(y) * w);
+      },
+      [out, w, pair](int y, int group, uint64_t px) {
         const uint64_t nibbles = px | (px >> 4);  // even bytes now hold a pixel pair each
         uint64_t quad[4] = {pair[nibbles & 0xFF], pair[(nibbles >> 16) & 0xFF],
                             pair[(nibbles >> 32) & 0xFF], pair[(nibbles >> 48) & 0xFF]};

@@ -26,6 +26,7 @@ class HeadlessBackend : public Backend {
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   uint64_t now() override { return now_; }
+  const uint64_t* clock_counter() override { return &now_; }
   void clock_polled() override;
   void sleep_until(uint64_t cycles) override;
   void keyboard_polled() override;

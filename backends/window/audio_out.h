@@ -54,7 +54,6 @@ class AudioOut {
   // The device's buffer of `count` samples, due now: the audio thread's callback.
   void fill(int16_t* out, int count);
   bool is_open() const { return device_ != 0; }
-  int rate() const { return rate_; }
 
   // Program thread: the speaker changed. Kept until the device plays it, from before the
   // device is open on; dropped once the device could not be opened.

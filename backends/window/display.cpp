@@ -237,7 +237,6 @@ bool Display::update(const VideoCard& card, bool force) {
   SDL_RenderPresent(renderer_);
   render_ms_ = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
                static_cast<double>(SDL_GetPerformanceFrequency());
-  ++presents_;
   return true;
 }
 
@@ -389,7 +388,6 @@ bool Display::capture(std::vector<uint8_t>* rgb, int* width, int* height, std::s
     return false;
   }
   SDL_RenderPresent(renderer_);
-  ++presents_;
   *width = fit.w;
   *height = fit.h;
   return true;

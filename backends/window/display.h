@@ -89,8 +89,6 @@ class Display {
   bool note_ran_out(uint32_t now_ms);
 
   int refresh_hz() const;
-  uint32_t window_id() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
-  uint64_t presents() const { return presents_; }
   // How long the last frame took to draw and present.
   double render_ms() const { return render_ms_; }
   // The BIOS mode of the frame last taken from the card.
@@ -117,7 +115,6 @@ class Display {
   bool have_frame_ = false;
   bool uniform_ = false;  // the whole frame is uniform_argb_
   uint32_t uniform_argb_ = 0;
-  uint64_t presents_ = 0;
   double render_ms_ = 0;
   uint8_t shown_mode_ = 0;
   bool has_window_manager_ = true;

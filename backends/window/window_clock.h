@@ -36,7 +36,6 @@ class RealClock final : public WindowClock {
   using Steady = std::chrono::steady_clock;
 
   RealClock() : start_(Steady::now()) {}
-  explicit RealClock(Steady::time_point start) : start_(start) {}
 
   uint64_t cycles() const override { return cycles_at(Steady::now()); }
   bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t until,
@@ -58,7 +57,6 @@ class RealClock final : public WindowClock {
         (static_cast<unsigned __int128>(cycles) * 1000000000u + kTimerHz - 1) / kTimerHz;
     return start_ + std::chrono::nanoseconds(static_cast<int64_t>(ns));
   }
-  Steady::time_point start() const { return start_; }
   // Time 0 is now; only before any other thread reads the clock.
   void restart() { start_ = Steady::now(); }
 

@@ -44,6 +44,10 @@ void program_thread(WindowRun* run) {
 }
 
 bool start_video(WindowRun& run) {
+  // With no session bus named, D-Bus would fork a helper to start one for SDL's screensaver
+  // and input-method calls: 4 ms of the start, and a daemon left behind where it succeeds.
+  // There is no bus to talk to then, so it is switched off instead.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "Tessellon");
@@ -98,8 +102,6 @@ bool set_up(WindowRun& run, int* status) {
   m.attach(nullptr);
   m.reset();
   m.set_start_of_day(local_seconds_of_day());
-  run.display.update(m.video, true);
-  if (run.timing) log_timing("first frame");
 
   run.clock.restart();
   run.backend.set_speaker_outputs(options.mute ? nullptr : &run.audio, &run.session);
@@ -109,6 +111,10 @@ bool set_up(WindowRun& run, int* status) {
   // From now on the display thread reads the card while the program draws.
   m.video.set_watched(true);
   run.program = std::thread(program_thread, &run);
+  // The first frame is presented while the program starts, not before: whichever screen it
+  // catches, power-on text or the program's first, is one the card really showed.
+  run.display.update(m.video, true);
+  if (run.timing) log_timing("first frame");
   // The device opens while the program starts; what it played meanwhile is in the past by
   // then and the synth starts in step with real time.
   if (!options.mute) {

@@ -134,7 +134,17 @@ TEST_F(ClockTest, CalendarTimeIsAFixedDateAtTheTimeOfDay) {
   EXPECT_GE(backend.clock_polls, 2);
 }
 
-using InterruptTest = MachineTest;
+// Each case runs with the clock read through the back end and with it handed to the machine
+// as a counter (the headless back end's way), which service() reads without a call.
+class InterruptTest : public MachineTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    backend.counter_clock = GetParam();
+    MachineTest::SetUp();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Clocks, InterruptTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Counter" : "Call"; });
 
 int ticks_seen = 0;
 int chained_seen = 0;
@@ -147,7 +157,7 @@ void chained_tick() {
   if (previous) previous();
 }
 
-TEST_F(InterruptTest, HandlerChainRunsOncePerTickBoundary) {
+TEST_P(InterruptTest, HandlerChainRunsOncePerTickBoundary) {
   ticks_seen = chained_seen = 0;
   dos::setvect(0x1C, count_tick);
   previous = dos::getvect(0x1C);
@@ -171,6 +181,21 @@ TEST_F(InterruptTest, HandlerChainRunsOncePerTickBoundary) {
   dos::setvect(0x1C, nullptr);
 }
 
+TEST_P(InterruptTest, KeysPostedBetweenTicksArriveAtTheNextCall) {
+  ticks_seen = 0;
+  dos::setvect(0x1C, count_tick);
+  backend.cycles = kCyclesPerTick / 2;
+  machine().post_key(kEnter);
+  machine().service();
+  ASSERT_EQ(machine().keyboard.size(), 1) << "nothing is due on the clock, but a key waits";
+  EXPECT_EQ(machine().keyboard.pop(), kEnter);
+  EXPECT_EQ(ticks_seen, 0);
+  backend.cycles = kCyclesPerTick;  // exactly on the boundary
+  machine().service();
+  EXPECT_EQ(ticks_seen, 1);
+  dos::setvect(0x1C, nullptr);
+}
+
 uint64_t stamps_in_handler[8] = {};
 int nested_runs = 0;
 void speaker_tick() {
@@ -183,7 +208,7 @@ void speaker_tick() {
   dos::outportb(0x61, dos::inportb(0x61) | 3);
 }
 
-TEST_F(InterruptTest, SpeakerChangesInAHandlerCarryTheTicksOwnTime) {
+TEST_P(InterruptTest, SpeakerChangesInAHandlerCarryTheTicksOwnTime) {
   nested_runs = 0;
   dos::setvect(0x1C, speaker_tick);
   backend.cycles = 2 * kCyclesPerTick + 500;  // delivered late, both at once
@@ -199,7 +224,7 @@ TEST_F(InterruptTest, SpeakerChangesInAHandlerCarryTheTicksOwnTime) {
   dos::setvect(0x1C, nullptr);
 }
 
-TEST_F(InterruptTest, ATickHeldBackNeverStampsEarlierThanWhatWasHeard) {
+TEST_P(InterruptTest, ATickHeldBackNeverStampsEarlierThanWhatWasHeard) {
   nested_runs = 0;
   dos::disable();
   backend.cycles = kCyclesPerTick + 300;

@@ -249,5 +249,55 @@ TEST(Fonts, PrintableAsciiHasGlyphsAndSpaceIsBlank) {
   }
 }
 
+// The vector paths against a pixel at a time on random planes: every mode's scan-out with
+// starts that make lines wrap, and the kit's conversion at every length and alignment, so
+// that the ends of lines and the lengths the vector unit does not cover are held too.
+TEST(VideoCard, FastConversionsMatchAPixelAtATimeOnRandomPlanes) {
+  VideoCard card;
+  uint32_t x = 7;
+  auto next = [&x] { return x = x * 1103515245u + 12345u, static_cast<uint8_t>(x >> 16); };
+  for (uint8_t mode : {0x0D, 0x0E, 0x10, 0x12}) {
+    card.set_mode(mode);
+    for (int i = 0; i < 16; ++i) card.set_palette(i, static_cast<uint8_t>(next() & 63));
+    for (int p = 0; p < 4; ++p)
+      for (size_t i = 0; i < VideoCard::kPlaneBytes; ++i) card.plane(p)[i] = next();
+    uint8_t rgb[16][3];
+    card.palette_rgb(rgb);
+    const ModeInfo& m = card.mode();
+    for (uint32_t start : {0u, 4u * static_cast<uint32_t>(m.bytes_per_line) + 3u,
+                           static_cast<uint32_t>(VideoCard::kPlaneBytes) - 1000u}) {
+      SCOPED_TRACE(testing::Message() << "mode " << int{mode} << " start " << start);
+      card.set_start(start);
+      const size_t n = static_cast<size_t>(m.width) * m.height;
+      std::vector<uint8_t> idx(n);
+      std::vector<uint32_t> argb(n);
+      card.scanout_indices(idx.data());
+      card.scanout_argb(argb.data());
+      for (int y = 0; y < m.height; ++y) {
+        for (int px = 0; px < m.width; ++px) {
+          const uint8_t want = card.get_pixel(start, m.bytes_per_line, px, y);
+          const size_t i = static_cast<size_t>(y) * m.width + px;
+          ASSERT_EQ(idx[i], want) << px << "," << y;
+          const uint8_t* c = rgb[want];
+          ASSERT_EQ(argb[i], 0xFF000000u | (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2])
+              << px << "," << y;
+        }
+      }
+    }
+  }
+  for (size_t at = 0; at < 5; ++at) {
+    for (size_t bytes = 0; bytes <= 41; ++bytes) {
+      const uint8_t* const planes[4] = {card.plane(0) + at, card.plane(1) + at, card.plane(2) + at,
+                                        card.plane(3) + at};
+      std::vector<uint8_t> out(8 * bytes + 8, 0xEE);
+      planes_to_indices(planes, bytes, out.data());
+      for (size_t i = 0; i < 8 * bytes; ++i)
+        ASSERT_EQ(out[i], card.get_pixel(static_cast<uint32_t>(at), 80, static_cast<int>(i), 0))
+            << "at " << at << " bytes " << bytes << " pixel " << i;
+      ASSERT_EQ(out[8 * bytes], 0xEE) << "nothing past the end";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pc

@@ -281,6 +281,38 @@ TEST_F(WindowTest, PrintScreenAndCtrlF5SaveTheNativeScreenAndThePictureAsShown) 
   }
 }
 
+TEST_F(WindowTest, AScaleLargerThanTheScreenIsCutToFitWithOneLine) {
+  pc::Options options;
+  options.mute = true;
+  options.scale = 16;  // far beyond the dummy driver's screen
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_window(options, []() -> int { return 0; }), 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("--scale 16 (10240x7680) does not fit the screen"), std::string::npos) << err;
+}
+
+TEST_F(WindowTest, TheSavedPathShowsForItsTimeAndGoesOnce) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  {
+    pc::sdl::Display display;
+    std::string error;
+    ASSERT_TRUE(display.open(1, false, &error)) << error;
+    pc::VideoCard card;
+    display.update(card, true);
+    EXPECT_FALSE(display.note_ran_out(1000)) << "no note shown yet";
+    display.show_note("Saved /tmp/x.png", 4000);
+    EXPECT_FALSE(display.note_ran_out(3999));
+    EXPECT_TRUE(display.note_ran_out(4000)) << "the picture wants a redraw without it";
+    EXPECT_FALSE(display.note_ran_out(4001)) << "and only once";
+    // A tick count that wraps round does not end a note early.
+    display.show_note("Saved /tmp/y.png", 100);
+    EXPECT_FALSE(display.note_ran_out(4294967000u));
+    EXPECT_TRUE(display.note_ran_out(100));
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // The emulated milliseconds of the first trace line "MS EVENT ARGS" that starts with `what`.
 double traced_ms(const fs::path& trace, const std::string& what) {
   std::ifstream in(trace);

@@ -56,9 +56,11 @@ TEST_F(Tune, BeerConvertsThirtyFiveRecordsAndPlaysThemIn249Ticks) {
   ASSERT_EQ(notes.size(), 35u);
   tess::beer();
   ASSERT_EQ(tess::size2, 280);
-  EXPECT_EQ(tess::sh.id, 0xCA21);
-  EXPECT_EQ(tess::sh.size, 280);
-  EXPECT_EQ(tess::sh.bptr, tess::buffer3);
+  // The record is packed as on DOS: its fields are copied out before the checks take them
+  // by reference.
+  EXPECT_EQ(uint16_t{tess::sh.id}, 0xCA21);
+  EXPECT_EQ(int32_t{tess::sh.size}, 280);
+  EXPECT_EQ(static_cast<void*>(tess::sh.bptr), static_cast<void*>(tess::buffer3));
   for (size_t i = 0; i < notes.size(); i++) {
     uint16_t w[4];
     std::memcpy(w, tess::buffer3 + 8 * i, 8);

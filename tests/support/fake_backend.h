@@ -19,6 +19,9 @@ class FakeBackend : public Backend {
   // still between the settings a test makes.
   uint64_t cycles_per_read = 0;
   uint64_t cycles_per_poll = 0;
+  // Hand the clock to the machine as a counter (as the headless back end does); read at
+  // attach, and meant for a clock that does not move at readings.
+  bool counter_clock = false;
   std::deque<uint16_t> keys_on_wait;  // typed one at a time when the program blocks
   // Keys typed at their time (in cycles, in order) as a pause sleeps past it.
   std::vector<std::pair<uint64_t, uint16_t>> timed;
@@ -30,6 +33,7 @@ class FakeBackend : public Backend {
   std::function<void()> after_drew;  // a look at the card each time work was drawn
 
   uint64_t now() override { return cycles += cycles_per_read; }
+  const uint64_t* clock_counter() override { return counter_clock ? &cycles : nullptr; }
   void clock_polled() override {
     ++clock_polls;
     cycles += cycles_per_poll;

@@ -84,7 +84,7 @@ struct FXIMAGE {
   GXHEADER* xormask = nullptr;  // the picture drawn
   uint8_t reserved[128] = {};   // the kit's mask bookkeeping (bytes 0-3: the mask's number)
 };
-static_assert(sizeof(FXIMAGE) == 144);
+static_assert(sizeof(FXIMAGE) == 128 + 2 * sizeof(void*));
 
 // The transparent colour of the images made from now on, cut to the colours of the selected
 // display type (16 when none is selected).

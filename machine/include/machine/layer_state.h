@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 namespace pc {
 
@@ -15,13 +14,16 @@ class LayerState {
   LayerState& operator=(const LayerState&) = delete;
   ~LayerState() { clear(); }
 
-  // The layer's state of type T, made with its defaults on first use after a reset.
+  // Kinds of layer state a program may have; far more than the layers keep.
+  static constexpr size_t kSlots = 32;
+
+  // The layer's state of type T, made with its defaults on first use after a reset. Every
+  // platform call asks for its layer's state, so once made it is one indexed load.
   template <class T>
   T& get() {
-    const size_t i = index_of<T>();
-    if (i >= slots_.size()) slots_.resize(i + 1);
-    Slot& s = slots_[i];
-    if (s.object == nullptr) s = Slot{new T(), [](void* p) { delete static_cast<T*>(p); }};
+    Slot& s = slots_[index_of<T>()];
+    if (s.object == nullptr) [[unlikely]]
+      s = Slot{new T(), [](void* p) { delete static_cast<T*>(p); }};
     return *static_cast<T*>(s.object);
   }
 
@@ -38,8 +40,8 @@ class LayerState {
     static const size_t index = next_index();
     return index;
   }
-  static size_t next_index();
-  std::vector<Slot> slots_;
+  static size_t next_index();  // aborts past kSlots
+  Slot slots_[kSlots] = {};
 };
 
 }  // namespace pc

@@ -78,6 +78,10 @@ class Backend {
   virtual ~Backend() = default;
   // Emulated time now, in timer input cycles since the program started.
   virtual uint64_t now() = 0;
+  // A clock that is a plain counter, moved only inside this back end's own calls on the
+  // program's thread, may be handed out here: the machine then reads it at every platform
+  // call instead of calling now(). Asked once, at attach.
+  virtual const uint64_t* clock_counter() { return nullptr; }
   // The program read the clock (biostime, the kit's ms clock, time): it may be polling.
   // Headless: virtual time moves on a little; window: the CPU is yielded when repeated.
   virtual void clock_polled() = 0;
@@ -113,7 +117,10 @@ class Machine {
   // Scan code of an extended key that getch returned 0 for and hands out next; -1: none.
   int getch_pending = -1;
 
-  void attach(Backend* backend) { backend_ = backend; }
+  void attach(Backend* backend) {
+    backend_ = backend;
+    clock_counter_ = backend != nullptr ? backend->clock_counter() : nullptr;
+  }
   Backend& backend() { return *backend_; }
   bool has_backend() const { return backend_ != nullptr; }
 
@@ -126,8 +133,14 @@ class Machine {
   int32_t calendar_seconds();  // seconds since 1970 (fixed date, moving time)
 
   // Called at every platform call and while waiting: delivers due timer interrupts, takes
-  // keys and quit requests posted by other threads.
-  void service();
+  // keys and quit requests posted by other threads. Most calls find nothing to do, and with
+  // a counter clock they learn it from two loads.
+  void service() {
+    if (clock_counter_ != nullptr && *clock_counter_ < next_tick_cycles_ &&
+        !posted_.load(std::memory_order_acquire))
+      return;
+    service_due();
+  }
 
   // Card changes that the trace records ("mode", "palette", "dac", "page"). Every writer
   // (graphics library, kit, BIOS) goes through these rather than VideoCard directly.
@@ -178,7 +191,12 @@ class Machine {
   bool tracing() const { return trace_ != nullptr; }
 
  private:
+  void service_due();
+
+  // A trace line stamped with `cycles`, for an event whose time was taken once already.
+  void trace_at(uint64_t cycles, const char* format, ...) __attribute__((format(printf, 3, 4)));
   Backend* backend_ = nullptr;
+  const uint64_t* clock_counter_ = nullptr;
   uint64_t start_cycles_of_day_ = 12ull * 3600 * kTimerHz;
   int64_t tick_adjust_ = 0;
   uint64_t ticks_delivered_ = 0;
@@ -195,7 +213,13 @@ class Machine {
   std::atomic<bool> posted_{false};  // a key or quit waits in the inbox
 };
 
-// The one machine of the process.
-Machine& machine();
+// The one machine of the process. It is made before any other static object (see
+// machine.cpp), so reaching it is a plain address, with no guard at every platform call.
+namespace detail {
+extern Machine the_machine;
+}
+inline Machine& machine() {
+  return detail::the_machine;
+}
 
 }  // namespace pc

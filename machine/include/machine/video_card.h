@@ -51,9 +51,10 @@ class VideoCard {
   void set_dac(int reg, uint8_t r, uint8_t g, uint8_t b);
   std::array<uint8_t, 3> dac(int reg) const { return dac_[reg & 255]; }
 
-  // Plane memory, written by the graphics library and the kit with their own geometry.
-  uint8_t* plane(int p) { return planes_[p & 3].data(); }
-  const uint8_t* plane(int p) const { return planes_[p & 3].data(); }
+  // Plane memory, written by the graphics library and the kit with their own geometry. The
+  // planes lie one after another, kPlaneBytes apart, so one pointer reaches all four.
+  uint8_t* plane(int p) { return planes_.data() + (p & 3) * kPlaneBytes; }
+  const uint8_t* plane(int p) const { return planes_.data() + (p & 3) * kPlaneBytes; }
 
   // Pixel access in a planar 16-colour layout of `bytes_per_line` bytes a line starting at
   // `base` (a writer's own geometry; offsets wrap inside the 64 KiB plane).
@@ -84,7 +85,7 @@ class VideoCard {
  private:
   const ModeInfo* mode_;
   uint32_t start_ = 0;
-  std::array<std::array<uint8_t, kPlaneBytes>, 4> planes_{};
+  alignas(64) std::array<uint8_t, 4 * kPlaneBytes> planes_{};
   std::array<uint8_t, 32> attr_{};
   std::array<std::array<uint8_t, 3>, 256> dac_{};
   std::array<uint16_t, kTextCols * kTextRows> text_{};

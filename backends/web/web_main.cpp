@@ -1,0 +1,198 @@
+// The page's entry into the program: what the page's script calls. It plays the part that
+// the host's session plays natively (key script, machine at power-on, the program's run and
+// end) and hands frames, snapshots, keys and sound between the page and the machine.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gxkit/gxkit.h"
+#include "host/keyscript.h"
+#include "machine/machine.h"
+#include "web_audio.h"
+#include "web_backend.h"
+#include "web_bridge.h"
+#include "web_keys.h"
+
+namespace tess {
+int main();
+}
+
+namespace pc::web {
+namespace {
+
+struct Page {
+  double start_ms = 0;
+  WebAudio audio;
+  std::unique_ptr<WebBackend> backend;
+  std::vector<uint8_t> pixels;
+  uint8_t palette[16][3] = {};
+  std::vector<uint8_t> shown;  // the colour numbers of the frame on the canvas
+  uint8_t shown_palette[16][3] = {};
+  int shown_width = 0;
+  std::vector<uint8_t> rgba;
+};
+
+Page& page() {
+  static Page p;
+  return p;
+}
+
+void note(const std::string& text) {
+  tess_js_note(text.c_str());
+}
+
+// The program goes on without pictures it cannot read, as on DOS; the page says why.
+void check_library(const char* name) {
+  gx::GXLIB lib;
+  int16_t code = gx::GXOPENLIB(1, name, &lib, nullptr, 0);
+  if (code < 0) {
+    note(std::string(name) + " cannot be opened as a picture library (code " +
+         std::to_string(code) + "): the book runs without its pictures");
+    return;
+  }
+  for (uint16_t i = 0; i < lib.entries; ++i) {
+    gx::GXLIBENTRY entry;
+    gx::PCXHEADER header;
+    code = gx::lib_entry(&lib, i, &entry);
+    if (code >= 0) code = gx::pcx_entry_header(&lib, entry, &header);
+    if (code < 0) {
+      note(std::string(name) + " is damaged: entry " + std::to_string(i) + " of " +
+           std::to_string(lib.entries) + " cannot be read (code " + std::to_string(code) +
+           "): the book runs without the pictures it cannot read");
+      break;
+    }
+  }
+  gx::GXCLOSELIB(&lib);
+}
+
+uint64_t page_cycles() {
+  const double elapsed = emscripten_get_now() - page().start_ms;
+  return elapsed > 0 ? cycles_of_ms(elapsed) : 0;
+}
+
+void scan(Page& p) {
+  const VideoCard& card = machine().video;
+  p.pixels.resize(static_cast<size_t>(card.mode().width) * card.mode().height);
+  card.scanout_indices(p.pixels.data());
+  card.palette_rgb(p.palette);
+}
+
+}  // namespace
+}  // namespace pc::web
+
+using namespace pc;
+using namespace pc::web;
+
+extern "C" {
+
+// Runs the program to its end (suspending at every nap) and returns its exit status; 2 for a
+// key script that does not parse, as natively.
+EMSCRIPTEN_KEEPALIVE int tess_web_run(const char* keys, int seconds_of_day) {
+  std::vector<ScriptKey> script;
+  std::string error;
+  if (!parse_key_script(keys, &script, &error)) {
+    note("bad key script: " + error);
+    return 2;
+  }
+  check_library("iter.gxl");
+  Page& p = page();
+  Machine& m = machine();
+  m.attach(nullptr);
+  m.reset();  // also forgets whatever the library check left in the kit
+  m.set_start_of_day(static_cast<uint32_t>(seconds_of_day));
+  p.start_ms = emscripten_get_now();
+  p.backend = std::make_unique<WebBackend>(p.start_ms, std::move(script), &p.audio);
+  m.attach(p.backend.get());
+  int status = 0;
+  try {
+    status = tess::main();
+  } catch (const ProgramExit& end) {
+    status = end.status;
+  }
+  std::fflush(stdout);
+  // The speaker falls silent with the program, ramping out as always.
+  p.audio.change({p.backend->now(), 0});
+  return status;
+}
+
+// Where the page writes the name of a key pressed (KeyboardEvent.key, UTF-8).
+EMSCRIPTEN_KEEPALIVE char* tess_web_key_name() {
+  static char name[32];
+  return name;
+}
+
+// The key named in tess_web_key_name() was pressed on the page; 1 when it is a key of the PC
+// keyboard (typed, and the page keeps it from the browser).
+EMSCRIPTEN_KEEPALIVE int tess_web_key(int shift) {
+  const char* name = tess_web_key_name();
+  const uint16_t word = page_key_word(std::string(name, strnlen(name, 32)), shift != 0);
+  if (word == 0) return 0;
+  machine().post_key(word);
+  return 1;
+}
+
+// The page's animation frame: puts the card's shown page on the canvas when the program ran
+// and the screen changed since the last frame, or always with `force`. 1 when it presented.
+EMSCRIPTEN_KEEPALIVE int tess_web_frame(int force) {
+  Page& p = page();
+  const bool ran = p.backend != nullptr && p.backend->take_activity();
+  if (!ran && force == 0) return 0;
+  scan(p);
+  const int width = machine().video.mode().width;
+  if (force == 0 && width == p.shown_width && p.pixels == p.shown &&
+      std::equal(&p.palette[0][0], &p.palette[0][0] + 48, &p.shown_palette[0][0])) {
+    return 0;
+  }
+  p.shown.swap(p.pixels);
+  std::copy(&p.palette[0][0], &p.palette[0][0] + 48, &p.shown_palette[0][0]);
+  p.shown_width = width;
+  p.rgba.resize(p.shown.size() * 4);
+  for (size_t i = 0; i < p.shown.size(); ++i) {
+    const uint8_t* rgb = p.shown_palette[p.shown[i] & 15];
+    p.rgba[i * 4] = rgb[0];
+    p.rgba[i * 4 + 1] = rgb[1];
+    p.rgba[i * 4 + 2] = rgb[2];
+    p.rgba[i * 4 + 3] = 255;
+  }
+  tess_js_present(p.rgba.data(), width, static_cast<int>(p.shown.size() / width));
+  return 1;
+}
+
+// The screen as shown now, handed to the page through tess_js_snapshot.
+EMSCRIPTEN_KEEPALIVE void tess_web_snapshot() {
+  Page& p = page();
+  scan(p);
+  const ModeInfo& mode = machine().video.mode();
+  tess_js_snapshot(mode.bios_mode, mode.width, mode.height, p.pixels.data(), &p.palette[0][0]);
+}
+
+// Starts the speaker's synth at the audio context's rate, `behind_ms` behind real time.
+EMSCRIPTEN_KEEPALIVE void tess_web_audio_start(int rate, double volume, double behind_ms) {
+  const uint64_t now = page_cycles();
+  const uint64_t behind = cycles_of_ms(behind_ms);
+  page().audio.start(rate, volume, now > behind ? now - behind : 0);
+}
+
+// Renders the speaker up to `behind_ms` before now; the count of samples in the buffer, or
+// its negative when they are all silence.
+EMSCRIPTEN_KEEPALIVE int tess_web_audio_render(double behind_ms) {
+  const uint64_t now = page_cycles();
+  const uint64_t behind = cycles_of_ms(behind_ms);
+  WebAudio& audio = page().audio;
+  const int count = audio.render(now > behind ? now - behind : 0);
+  const float* samples = audio.buffer();
+  for (int i = 0; i < count; ++i) {
+    if (samples[i] != 0.0f) return count;
+  }
+  return -count;
+}
+
+EMSCRIPTEN_KEEPALIVE const float* tess_web_audio_buffer() {
+  return page().audio.buffer();
+}
+}

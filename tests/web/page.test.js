@@ -1,0 +1,79 @@
+// The page in a real headless Chromium: it loads cleanly, runs the book from the keyboard and
+// from ?keys=, shows exactly what the native headless run shows, and ends as natively.
+'use strict';
+
+const assert = require('node:assert/strict');
+const {describe, test} = require('node:test');
+const b = require('./browser.js');
+
+// Compares a page screen with a native snapshot: the colour numbers byte for byte, the
+// palette entry for entry, and the canvas showing exactly those colours.
+function assertSameScreen(web, native, what) {
+  assert.equal(web.mode, native.mode, `${what}: BIOS mode`);
+  assert.deepEqual([web.width, web.height], [native.width, native.height], `${what}: size`);
+  assert.deepEqual(web.palette, native.palette.slice(0, 16), `${what}: palette`);
+  if (!web.pixels.equals(native.pixels)) {
+    const first = web.pixels.findIndex((v, i) => v !== native.pixels[i]);
+    assert.fail(`${what}: colour numbers differ first at x ${first % web.width}, ` +
+                `y ${Math.floor(first / web.width)}: page ${web.pixels[first]}, ` +
+                `native ${native.pixels[first]}`);
+  }
+  assert.ok(web.canvasMatches, `${what}: the canvas shows the colours of the colour numbers`);
+}
+
+describe('the page', () => {
+  const env = b.setUp();
+
+  test('opens with no console error, and the keyboard goes from the opening to the menu, ' +
+       'Right and Enter into a demonstration', async () => {
+    const native = b.nativeRun('space right enter');
+    const page = await b.open(env.browser, env.server.url);
+    const steps = [null, ' ', 'ArrowRight', 'Enter'];
+    for (let i = 0; i < steps.length; i++) {
+      if (steps[i] !== null) await page.keyboard.press(steps[i]);
+      await b.untilWaiting(page, i + 1);
+      assertSameScreen(await b.screenOf(page), native.screens[i], `key wait ${i}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  // Scripts whose screens depend on nothing but the keys (no seed taken from the clock).
+  const scripts = [
+    'space enter enter enter enter',
+    'space right right right right right right right enter enter enter',
+    'space left left enter enter enter enter',
+    'space right right right right right right enter enter enter enter enter',
+  ];
+  for (const keys of scripts) {
+    test(`?keys=${keys} ends on the native headless run's last screen`, async () => {
+      const native = b.nativeRun(keys);
+      assert.equal(native.status, 3, 'the native run waits for a key after its script');
+      const page = await b.open(env.browser, env.server.url + '?keys=' + encodeURIComponent(keys));
+      await b.untilWaiting(page);
+      assertSameScreen(await b.screenOf(page), native.screens.at(-1), keys);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test('Esc at the menu ends the book, and the page says so', async () => {
+    const native = b.nativeRun('space esc');
+    const page = await b.open(env.browser, env.server.url + '?keys=space+esc');
+    await page.waitForFunction(() => Module.tessellon.state === 'ended', {timeout: 60000});
+    assert.equal(await page.evaluate(() => Module.tessellon.status), native.status);
+    const notes = await page.$eval('#notes', (element) => element.textContent);
+    assert.match(notes, /The book has ended/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a bad key script is refused with a line on the page, as natively', async () => {
+    const page = await b.open(env.browser, env.server.url + '?keys=space+nosuchkey');
+    await page.waitForFunction(() => Module.tessellon.state === 'ended', {timeout: 60000});
+    assert.equal(await page.evaluate(() => Module.tessellon.status), 2);
+    assert.match(await page.$eval('#notes', (element) => element.textContent),
+                 /bad key script: unknown key 'nosuchkey'/);
+    await page.close();
+  });
+});
