@@ -49,6 +49,7 @@ constexpr int kSlots = 16;
 // The open files belong to the machine: a reset closes them.
 struct OpenFiles {
   Slot slots[kSlots];
+  int open_error = 0;  // why the last open of a host file failed
   OpenFiles() = default;
   OpenFiles(const OpenFiles&) = delete;
   OpenFiles& operator=(const OpenFiles&) = delete;
@@ -97,12 +98,8 @@ void set_memory_file(const char* name, const uint8_t* data, size_t size) {
 
 namespace file {
 
-namespace {
-int g_open_error = 0;
-}  // namespace
-
 int last_open_error() {
-  return g_open_error;
+  return pc::machine().layers.get<OpenFiles>().open_error;
 }
 
 uint16_t open_read(const char* name) {
@@ -126,18 +123,18 @@ uint16_t open_read(const char* name) {
     // device or a folder is no library. The open itself never waits.
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-      g_open_error = errno;
+      pc::machine().layers.get<OpenFiles>().open_error = errno;
       return kNoHandle;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      g_open_error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
+      pc::machine().layers.get<OpenFiles>().open_error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
       ::close(fd);
       return kNoHandle;
     }
     s.host = ::fdopen(fd, "rb");
     if (s.host == nullptr) {
-      g_open_error = errno;
+      pc::machine().layers.get<OpenFiles>().open_error = errno;
       ::close(fd);
       return kNoHandle;
     }
