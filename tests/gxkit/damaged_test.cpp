@@ -68,7 +68,7 @@ std::vector<Damage> corpus() {
   d.push_back({"entry count larger than the file",
                gxtest::library({{"p.pcx", good().bytes()}}, 5000), kOk, kSeven, kOk, kOk});
   {
-    Entry e("p.pcx", good().bytes());
+    Entry e{"p.pcx", good().bytes()};
     e.offset = 1 << 30;
     d.push_back({"offset past the end", gxtest::library({e}), kOk, gx::gxERR_NOTPCX,
                  gx::gxERR_NOTPCX, gx::gxERR_READ});
@@ -77,7 +77,7 @@ std::vector<Damage> corpus() {
                  gx::gxERR_NOTPCX, gx::gxERR_READ});
   }
   {
-    Entry e("p.pcx", good().bytes());
+    Entry e{"p.pcx", good().bytes()};
     e.size = 0xFFFFFFFF;  // the size is not what decoding goes by
     d.push_back({"size past the end", gxtest::library({e}), kOk, kSeven, kOk, kOk});
   }
