@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 namespace pc {
 namespace {
 
@@ -44,6 +46,21 @@ Identity identify(const std::string& path, int base) {
 }
 
 }  // namespace
+
+std::string link_target(const std::string& path, int base) {
+  struct stat link {};
+  if (::fstatat(base, path.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) {
+    return path;
+  }
+  const std::string full = path[0] == '/' || base == AT_FDCWD
+                               ? path
+                               : "/proc/self/fd/" + std::to_string(base) + "/" + path;
+  char* resolved = ::realpath(full.c_str(), nullptr);
+  if (resolved == nullptr) return "";
+  const std::string out = resolved;
+  std::free(resolved);
+  return out;
+}
 
 bool same_file(const std::string& a, const std::string& b, int base_a, int base_b) {
   return same(identify(a, base_a), identify(b, base_b));

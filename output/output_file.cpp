@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "output/file_identity.h"
+
 namespace pc {
 namespace {
 
@@ -21,6 +23,10 @@ std::string temporary_beside(const std::string& path, unsigned serial) {
   return dir + "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial);
 }
 
+bool is_system_name(const std::string& path) {
+  return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+}
+
 }  // namespace
 
 bool OutputFile::open(const std::string& path, std::string* error, int base) {
@@ -33,21 +39,27 @@ bool OutputFile::open(const std::string& path, std::string* error, int base) {
     *error = "cannot write '" + path + "': not a file name";
     return false;
   }
+  // Through a symbolic link the file it names is replaced, never the link; the system's own
+  // names (/dev/stdout, /proc/self/fd/N) are written in place, as nothing may be put
+  // beside them.
+  target_ = is_system_name(path) ? "" : link_target(path, base);
+  const bool in_place = target_.empty() || is_system_name(target_);
+  if (target_.empty()) target_ = path;
   struct stat target {};
-  const bool exists = ::fstatat(base, path.c_str(), &target, 0) == 0;
+  const bool exists = ::fstatat(base, target_.c_str(), &target, 0) == 0;
   int fd = -1;
   if (exists && S_ISDIR(target.st_mode)) {
     *error = failure(path, EISDIR);
     return false;
   }
-  if (exists && !S_ISREG(target.st_mode)) {
-    fd = ::openat(base, path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (in_place || (exists && !S_ISREG(target.st_mode))) {
+    fd = ::openat(base, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   } else {
     static unsigned serial = 0;
     // The target's own permission bits carry over; a new file takes the umask's.
     const mode_t mode = exists ? (target.st_mode & 07777) : 0666;
     do {
-      temporary_ = temporary_beside(path, serial++);
+      temporary_ = temporary_beside(target_, serial++);
       fd = ::openat(base, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EEXIST);
     if (fd >= 0 && exists) ::fchmod(fd, mode);
@@ -89,7 +101,7 @@ bool OutputFile::commit(std::string* error) {
   if (std::fclose(stream_) != 0 && error_number == 0) error_number = errno;
   stream_ = nullptr;
   if (error_number == 0 && !temporary_.empty() &&
-      ::renameat(base_, temporary_.c_str(), base_, path_.c_str()) != 0) {
+      ::renameat(base_, temporary_.c_str(), base_, target_.c_str()) != 0) {
     error_number = errno;
   }
   if (error_number != 0) {

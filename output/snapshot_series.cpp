@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "output/file_identity.h"
 #include "output/output_file.h"
 #include "output/png_snapshot.h"
 
@@ -83,8 +84,11 @@ std::string beside(const std::string& path, const char* kind) {
 
 bool SnapshotSeries::open(const std::string& dir, std::string* error, int base) {
   abandon();
+  shown_ = dir;
   dir_ = dir;
   while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
+  // A link to a folder keeps pointing there: the folder it names is the one replaced.
+  if (const std::string named = link_target(dir_, base); !named.empty()) dir_ = named;
   base_ = base;
   const auto fail = [&](const std::string& why) {
     *error = "cannot make the snapshot folder " + dir + ": " + why;
@@ -143,7 +147,7 @@ void SnapshotSeries::take(const VideoCard& card, uint64_t cycles, const char* wh
     // Named as the file the run was to leave, not the folder it is written in meanwhile.
     error_ = error;
     const size_t at = error_.find(name);
-    if (at != std::string::npos) error_.replace(at, std::strlen(name), dir_ + "/" + name);
+    if (at != std::string::npos) error_.replace(at, std::strlen(name), shown_ + "/" + name);
     return;
   }
   char line[96];
@@ -159,7 +163,7 @@ bool SnapshotSeries::finish(std::string* error) {
   if (failure.empty() &&
       !write_whole_file(kIndex, index_.data(), index_.size(), &failure, work_fd_)) {
     const size_t at = failure.find(kIndex);
-    if (at != std::string::npos) failure.replace(at, std::strlen(kIndex), dir_ + "/" + kIndex);
+    if (at != std::string::npos) failure.replace(at, std::strlen(kIndex), shown_ + "/" + kIndex);
   }
   ::close(work_fd_);
   work_fd_ = -1;
@@ -173,15 +177,15 @@ bool SnapshotSeries::finish(std::string* error) {
       }
       const std::string old = beside(dir_, "old");
       if (::renameat(base_, dir_.c_str(), base_, old.c_str()) != 0) {
-        failure = "cannot replace the snapshot folder " + dir_ + ": " + std::strerror(errno);
+        failure = "cannot replace the snapshot folder " + shown_ + ": " + std::strerror(errno);
       } else if (::renameat(base_, work_.c_str(), base_, dir_.c_str()) != 0) {
-        failure = "cannot replace the snapshot folder " + dir_ + ": " + std::strerror(errno);
+        failure = "cannot replace the snapshot folder " + shown_ + ": " + std::strerror(errno);
         ::renameat(base_, old.c_str(), base_, dir_.c_str());
       } else {
         remove_snapshots(base_, old);
       }
     } else if (::renameat(base_, work_.c_str(), base_, dir_.c_str()) != 0) {
-      failure = "cannot make the snapshot folder " + dir_ + ": " + std::strerror(errno);
+      failure = "cannot make the snapshot folder " + shown_ + ": " + std::strerror(errno);
     }
   }
   if (!failure.empty()) {

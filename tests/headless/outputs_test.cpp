@@ -159,6 +159,32 @@ TEST(Outputs, AFailedWriteLeavesNoPartialFile) {
   EXPECT_EQ(f.hidden(), 0);
 }
 
+// An output through a symbolic link replaces the file the link names and keeps the link; the
+// system's own names are written in place.
+TEST(Outputs, LinksKeepPointingWhereTheyDid) {
+  Folder f;
+  f.write("real.txt", "old");
+  fs::create_symlink("real.txt", f.dir / "link.txt");
+  ASSERT_EQ(f.run({"--headless", "--keys", "esc esc", "--trace", "link.txt"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(f.dir / "link.txt"));
+  EXPECT_EQ(f.read("real.txt").rfind("1.001 mode 0x12\n", 0), 0u) << f.read("real.txt");
+  fs::create_directory(f.dir / "snaps");
+  fs::create_directory_symlink("snaps", f.dir / "snaplink");
+  for (int run = 0; run < 2; ++run) {  // made, then replaced as a whole
+    ASSERT_EQ(f.run({"--headless", "--keys", "esc esc", "--snap", "snaplink"}).status, 0);
+  }
+  EXPECT_TRUE(fs::is_symlink(f.dir / "snaplink"));
+  EXPECT_EQ(count_lines(f.read("snaps/index.tsv")), 3);
+  EXPECT_EQ(f.hidden(), 0);
+  if (::geteuid() != 0) {  // as the superuser a fault here would replace the system's link
+    const scenario::Run run =
+        f.shell("\"$T\" --headless --keys 'esc esc' --trace /dev/stdout > out.txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(f.read("out.txt"), f.read("real.txt"));
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+  }
+}
+
 // Relative outputs are written where they were named from, through --dir and from a working
 // folder deeper than any path may be long.
 TEST(Outputs, RelativeOutputsStayInTheStartingFolder) {

@@ -16,4 +16,8 @@ bool same_file(const std::string& a, const std::string& b, int base_a = AT_FDCWD
 bool in_folder(const std::string& path, const std::string& dir, int base_path = AT_FDCWD,
                int base_dir = AT_FDCWD);
 
+// The file a symbolic link at `path` names, as an absolute path; `path` itself when it is no
+// link, and empty for a link that names nothing.
+std::string link_target(const std::string& path, int base = AT_FDCWD);
+
 }  // namespace pc

@@ -1,8 +1,9 @@
 // Output files that never destroy what was there: the bytes go to a temporary file beside
 // the target, which is renamed over it only once complete; a failed or abandoned output
-// leaves the target as it was and no partial file. A target that exists and is not a
-// regular file (a terminal, a pipe, /dev/null) is written in place, as nothing can be
-// renamed over it.
+// leaves the target as it was and no partial file. A symbolic link keeps pointing where it
+// did: the file it names is replaced. A target that is not a regular file (a terminal, a
+// pipe, /dev/null) or one of the system's names (/dev/stdout) is written in place, as
+// nothing can be renamed over it.
 #pragma once
 
 #include <fcntl.h>
@@ -37,6 +38,7 @@ class OutputFile {
  private:
   std::FILE* stream_ = nullptr;
   std::string path_;       // the target, as given
+  std::string target_;     // the file renamed over: the target, or the file its link names
   std::string temporary_;  // beside it; empty when writing in place
   int base_ = AT_FDCWD;
   bool failed_ = false;

@@ -37,8 +37,9 @@ class SnapshotSeries {
   void abandon();
 
  private:
-  std::string dir_;   // the target, as given
-  std::string work_;  // the folder written into, beside the target
+  std::string shown_;  // the target, as given
+  std::string dir_;    // the folder replaced: the target, or the folder its link names
+  std::string work_;   // the folder written into, beside the target
   int base_ = AT_FDCWD;
   int work_fd_ = -1;
   bool replace_ = false;  // the target holds an older run
