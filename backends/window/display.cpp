@@ -247,26 +247,65 @@ void Display::draw(bool with_note) {
   int out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   const Rect fit = fit_4x3(out_w, out_h);
-  const int scale = fit.w >= 1280 ? 3 : 2;
+  const int scale =
+      std::max(1, std::min(fit.w >= 1280 ? 3 : 2, (fit.w - 16) / std::max(1, note_w_)));
   const SDL_Rect dst{fit.x + 8, fit.y + 8, note_w_ * scale, note_h_ * scale};
   SDL_RenderCopy(renderer_, note_, nullptr, &dst);
+}
+
+std::vector<std::string> wrap_note(const std::string& text, size_t columns) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    size_t end = text.find(' ', i);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(i, end - i);
+    i = end;
+    while (!word.empty()) {
+      const size_t room = line.empty() ? columns : columns - std::min(columns, line.size() + 1);
+      if (word.size() <= room) {
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+      } else if (line.empty()) {
+        lines.push_back(word.substr(0, columns));
+        word.erase(0, columns);
+      } else {
+        lines.push_back(line);
+        line.clear();
+      }
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 void Display::show_note(const std::string& text, uint32_t until_ms) {
   if (note_ != nullptr) SDL_DestroyTexture(note_);
   note_ = nullptr;
-  // White letters on the card's dark blue, a glyph's width of margin around them.
+  // White letters on the card's dark blue, a glyph's width of margin around them; at most
+  // 38 columns, so that the note fits the picture at twice the font's size.
   constexpr uint32_t kInk = 0xFFFFFFFFu;
   constexpr uint32_t kPaper = 0xFF0000AAu;
-  note_w_ = static_cast<int>(text.size() + 2) * 8;
-  note_h_ = 12;
+  const std::vector<std::string> lines = wrap_note(text, 38);
+  size_t columns = 0;
+  for (const std::string& l : lines) columns = std::max(columns, l.size());
+  note_w_ = static_cast<int>(columns + 2) * 8;
+  note_h_ = static_cast<int>(lines.size()) * 10 + 2;
   std::vector<uint32_t> pixels(static_cast<size_t>(note_w_) * note_h_, kPaper);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const uint8_t* glyph = kFont8x8[static_cast<uint8_t>(text[i])];
-    for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) {
-        if ((glyph[y] & (0x80 >> x)) == 0) continue;
-        pixels[static_cast<size_t>(y + 2) * note_w_ + (i + 1) * 8 + x] = kInk;
+  for (size_t row = 0; row < lines.size(); ++row) {
+    const std::string& l = lines[row];
+    for (size_t i = 0; i < l.size(); ++i) {
+      const uint8_t* glyph = kFont8x8[static_cast<uint8_t>(l[i])];
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          if ((glyph[y] & (0x80 >> x)) == 0) continue;
+          pixels[(row * 10 + y + 2) * note_w_ + (i + 1) * 8 + x] = kInk;
+        }
       }
     }
   }

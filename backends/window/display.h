@@ -22,6 +22,10 @@ struct Rect {
 
 // The largest 4:3 rectangle centred in an output of out_w x out_h pixels.
 Rect fit_4x3(int out_w, int out_h);
+
+// A note's text cut at blanks into lines of at most `columns` characters (a word longer than
+// that is cut where it must be), so a long line stays inside the picture.
+std::vector<std::string> wrap_note(const std::string& text, size_t columns);
 // The window's first size: N x 640x480 for --scale N (0: the largest 4:3 size that fits),
 // never larger than the 4:3 size that fits, with its frame, in the desktop's usable area of
 // usable_w x usable_h (0 x 0: unknown, nothing is cut). `cut` tells that --scale was cut.

@@ -41,6 +41,25 @@ uint64_t WindowBackend::now() {
   return clock_.cycles();
 }
 
+void WindowBackend::notice(const std::string& line) {
+  Backend::notice(line);
+  {
+    std::lock_guard<std::mutex> guard(notice_lock_);
+    notice_ = line;
+  }
+  // The display looks for it when it wakes; wake it if it waits for the program.
+  active_.store(true);
+  if (signal_ != nullptr && display_idle_.load()) signal_(signal_context_);
+}
+
+bool WindowBackend::take_notice(std::string* line) {
+  std::lock_guard<std::mutex> guard(notice_lock_);
+  if (notice_.empty()) return false;
+  line->swap(notice_);
+  notice_.clear();
+  return true;
+}
+
 void WindowBackend::nap(uint64_t deadline) {
   const uint64_t now_cycles = clock_.cycles();
   const uint64_t until = std::min({deadline, next_tick_boundary(now_cycles), keys_.next_due()});

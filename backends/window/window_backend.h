@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "host/key_player.h"
 #include "machine/machine.h"
@@ -65,7 +66,12 @@ class WindowBackend final : public Backend {
   // activity signal is wanted. While it looks at the card every frame, it is not.
   void set_display_idle(bool idle) { display_idle_.store(idle); }
 
+  // Display thread: the line the program's layers had to say (a picture library that is
+  // missing or damaged), once; false when there is none new.
+  bool take_notice(std::string* line);
+
   uint64_t now() override;
+  void notice(const std::string& line) override;
   void clock_polled() override;
   void sleep_until(uint64_t cycles) override;
   void keyboard_polled() override;
@@ -92,6 +98,9 @@ class WindowBackend final : public Backend {
   std::condition_variable wake_cv_;
   uint64_t wakes_ = 0;       // guarded by wake_lock_
   uint64_t wakes_seen_ = 0;  // guarded by wake_lock_
+
+  std::mutex notice_lock_;
+  std::string notice_;  // guarded by notice_lock_; empty: none waiting
 
   std::atomic<bool> active_{false};
   std::atomic<bool> display_idle_{true};

@@ -18,6 +18,8 @@ namespace {
 
 // How long the saved path stays on the screen.
 constexpr uint32_t kNoteMs = 3000;
+// How long a word about the picture library stays: over the opening picture's reveal.
+constexpr uint32_t kNoticeMs = 10000;
 
 void take_screenshot(Display& display, const VideoCard& card) {
   Screenshot shot;
@@ -192,6 +194,11 @@ void EventLoop::run() {
     }
     run_.backend.set_display_idle(false);
     update_cursor();
+    std::string notice;
+    if (run_.backend.take_notice(&notice)) {
+      run_.display.show_note(notice, SDL_GetTicks() + kNoticeMs);
+      force_ = true;
+    }
     if (run_.display.note_ran_out(SDL_GetTicks())) force_ = true;
     if (Session::stop_signal() != 0) quit();
     if (run_.done.load(std::memory_order_acquire)) break;

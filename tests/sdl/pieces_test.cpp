@@ -236,3 +236,21 @@ TEST(Icon, OneUnbrokenCurveThroughEveryCellInTwoColours) {
 }
 
 }  // namespace
+
+TEST(WindowNote, LongLinesWrapAtBlanksAndLongWordsAreCut) {
+  using pc::sdl::wrap_note;
+  const struct {
+    const char* text;
+    size_t columns;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"short", 38, {"short"}},
+      {"the picture library iter.gxl (in /tmp/x) does not exist",
+       20,
+       {"the picture library", "iter.gxl (in /tmp/x)", "does not exist"}},
+      {"  blanks   between  ", 38, {"blanks between"}},
+      {"/a/very/long/folder/name", 10, {"/a/very/lo", "ng/folder/", "name"}},
+      {"", 38, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wrap_note(c.text, c.columns), c.lines) << c.text;
+}

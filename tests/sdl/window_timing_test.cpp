@@ -192,3 +192,15 @@ TEST(AudioTiming, ATonesSamplesStartAtItsStampAndTheStreamKeepsItsLag) {
 }
 
 }  // namespace
+
+TEST_F(WindowTiming, AWordAboutTheLibraryReachesTheDisplayOnce) {
+  start();
+  std::string line;
+  EXPECT_FALSE(backend_->take_notice(&line));
+  m_.notice("library", "iter.gxl: cannot be opened");
+  m_.notice("library", "iter.gxl: cannot be opened");  // said once per run
+  ASSERT_TRUE(backend_->take_notice(&line));
+  EXPECT_EQ(line, "iter.gxl: cannot be opened");
+  EXPECT_FALSE(backend_->take_notice(&line));
+  EXPECT_TRUE(backend_->take_activity()) << "the display was not told to look";
+}
