@@ -98,8 +98,7 @@ WindowSize window_size(int scale, int usable_w, int usable_h) {
 }
 
 bool cursor_shown(bool fullscreen, uint32_t now_ms, uint32_t last_motion_ms) {
-  constexpr uint32_t kShownAfterMotionMs = 1000;
-  return !fullscreen && now_ms - last_motion_ms < kShownAfterMotionMs;
+  return !fullscreen && now_ms - last_motion_ms < kCursorShownMs;
 }
 
 int prescale_factor(int src, int dst) {

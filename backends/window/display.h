@@ -32,7 +32,8 @@ struct WindowSize {
 };
 WindowSize window_size(int scale, int usable_w, int usable_h);
 // Whether the mouse cursor shows over the picture: never in full screen, and in a window
-// only within a second of the last movement.
+// only within kCursorShownMs of the last movement.
+inline constexpr uint32_t kCursorShownMs = 1000;
 bool cursor_shown(bool fullscreen, uint32_t now_ms, uint32_t last_motion_ms);
 // The integer factor a source line of `src` pixels is first repeated by on its way to `dst`
 // pixels: the smallest that reaches dst, so the linear step only ever shrinks a little.
@@ -87,6 +88,11 @@ class Display {
   void show_note(const std::string& text, uint32_t until_ms);
   // True once, when a note shown has run out: the picture wants a redraw without it.
   bool note_ran_out(uint32_t now_ms);
+  // The SDL tick the note shown runs out at; false when none shows.
+  bool note_until(uint32_t* until_ms) const {
+    *until_ms = note_until_;
+    return note_ != nullptr;
+  }
 
   int refresh_hz() const;
   // How long the last frame took to draw and present.

@@ -28,6 +28,7 @@ struct WindowRun {
   bool sdl_started = false;
   uint32_t activity_event = 0;
   uint32_t done_event = 0;
+  uint32_t stop_event = 0;  // a stop signal was caught
   std::thread program;
   std::atomic<bool> done{false};
   int status = 1;

@@ -94,8 +94,9 @@ bool set_up(WindowRun& run, int* status) {
   }
   SDL_StopTextInput();
   if (run.timing) log_timing("window open");
-  run.activity_event = SDL_RegisterEvents(2);
+  run.activity_event = SDL_RegisterEvents(3);
   run.done_event = run.activity_event + 1;
+  run.stop_event = run.activity_event + 2;
 
   // The machine starts afresh (in text mode, as at power-on) before its first frame.
   Machine& m = run.session.machine();

@@ -24,6 +24,7 @@
 #include "dos/dos.h"
 #include "host/session.h"
 #include "machine/machine.h"
+#include "stop_watch.h"
 #include "tests/support/scenario.h"
 #include "window_run.h"
 
@@ -172,6 +173,38 @@ TEST_F(WindowTest, ClosingOrSignalsEndTheProgramAtItsNextWaitWithStatusZero) {
               0)
         << c.name;
   }
+}
+
+// The event loop sleeps in SDL_WaitEvent with nothing due; a stop signal must reach it as an
+// event, and a run without one must leave none behind (an earlier run's signal included).
+TEST_F(WindowTest, AStopSignalWakesALoopAsleepInSdlAndOnlyThen) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  const uint32_t stop_event = SDL_RegisterEvents(1);
+  auto stop_events_queued = [stop_event] {
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, stop_event, stop_event);
+  };
+  {
+    pc::Session session(pc::machine(), pc::Options{}, {}, [] { return 0; });
+    std::string error;
+    ASSERT_TRUE(session.open(&error)) << error;
+    const pc::sdl::StopWatch watch(pc::Session::stop_signal_fd(), stop_event);
+    std::raise(SIGTERM);
+    SDL_Event ev{};
+    while (SDL_WaitEvent(&ev) != 0 && ev.type != stop_event) {
+    }
+    EXPECT_EQ(ev.type, stop_event);
+    EXPECT_EQ(pc::Session::stop_signal(), SIGTERM);
+  }
+  {
+    pc::Session session(pc::machine(), pc::Options{}, {}, [] { return 0; });
+    std::string error;
+    ASSERT_TRUE(session.open(&error)) << error;
+    EXPECT_EQ(pc::Session::stop_signal(), 0);
+    { const pc::sdl::StopWatch watch(pc::Session::stop_signal_fd(), stop_event); }
+    EXPECT_EQ(stop_events_queued(), 0);
+  }
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 // A PNG as 8-bit RGB.
