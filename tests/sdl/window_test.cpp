@@ -26,6 +26,7 @@
 #include "machine/machine.h"
 #include "stop_watch.h"
 #include "tests/support/scenario.h"
+#include "tests/support/window_input.h"
 #include "window_run.h"
 
 namespace {
@@ -68,7 +69,7 @@ void press(SDL_Scancode scancode, uint16_t mod = 0) {
   ev.key.state = SDL_PRESSED;
   ev.key.keysym.scancode = scancode;
   ev.key.keysym.mod = mod;
-  SDL_PushEvent(&ev);
+  pc::testing::push_to_window(ev);
 }
 
 // What the test programs saw, read by the test after run_window returned.
@@ -106,13 +107,13 @@ TEST_F(WindowTest, ExitStatusPassesThrough) {
 void quit_event() {
   SDL_Event ev{};
   ev.type = SDL_QUIT;
-  SDL_PushEvent(&ev);
+  pc::testing::push_to_window(ev);
 }
 void close_event() {
   SDL_Event ev{};
   ev.type = SDL_WINDOWEVENT;
   ev.window.event = SDL_WINDOWEVENT_CLOSE;
-  SDL_PushEvent(&ev);
+  pc::testing::push_to_window(ev);
 }
 void interrupt_signal() {
   std::raise(SIGINT);
