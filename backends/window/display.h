@@ -73,6 +73,11 @@ class Display {
   // Takes a new frame from the card when it shows something new, and presents when it did
   // or when `force` (the window was exposed or resized). True when it presented.
   bool update(const VideoCard& card, bool force);
+  // The first frame, as soon as may be: a picture is scaled in one step, without the sharp
+  // prescale, and drawn sharp at the next update (forced or not). True when it presented.
+  bool update_first(const VideoCard& card);
+  // The picture shown is that quick one, still to be drawn sharp.
+  bool blurred() const { return blurred_; }
   // Full screen and back: SDL's own where a window manager carries it out, else the window
   // made borderless over the whole display.
   void toggle_fullscreen();
@@ -102,6 +107,7 @@ class Display {
 
  private:
   bool upload(int width, int height);
+  bool present(bool with_note);
   void draw(bool with_note);
   void draw_picture();
 
@@ -119,6 +125,8 @@ class Display {
   int prescaled_h_ = 0;
   int max_texture_ = 0;
   bool have_frame_ = false;
+  bool quick_ = false;    // the next draw skips the prescale
+  bool blurred_ = false;  // the picture shown was drawn by a quick draw
   bool uniform_ = false;  // the whole frame is uniform_argb_
   uint32_t uniform_argb_ = 0;
   double render_ms_ = 0;

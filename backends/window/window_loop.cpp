@@ -52,6 +52,7 @@ class EventLoop {
         machine_(run.session.machine()),
         period_ms_(static_cast<uint32_t>(std::max(1, 1000 / run.display.refresh_hz()))),
         last_check_(SDL_GetTicks() - period_ms_),
+        force_(run.display.blurred()),
         logged_picture_(!run.timing) {}
 
   void run();
@@ -79,7 +80,7 @@ class EventLoop {
   const uint32_t period_ms_;
   uint32_t last_check_;
   int unchanged_ = 0;
-  bool force_ = false;
+  bool force_;
   bool quitting_ = false;
   bool busy_ = false;
   bool logged_picture_;

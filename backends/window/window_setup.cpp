@@ -150,7 +150,7 @@ bool set_up(WindowRun& run, int* status) {
   // The device opens while the picture shows; what the program played meanwhile is in the
   // past by then and the synth starts in step with real time.
   if (!options.mute) run.audio_opener = std::thread(open_audio, std::ref(run));
-  run.display.update(run.session.machine().video, true);
+  run.display.update_first(run.session.machine().video);
   if (run.timing) log_timing("first frame");
   return true;
 }

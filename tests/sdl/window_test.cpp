@@ -347,6 +347,32 @@ TEST_F(WindowTest, TheSavedPathShowsForItsTimeAndGoesOnce) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The first frame skips the sharp prescale to reach the screen sooner; the next update draws
+// that same card sharp even though nothing changed, and a frame that needs no prescale is
+// never left to redraw.
+TEST_F(WindowTest, AQuickFirstFrameIsRedrawnSharpAtTheNextUpdateOnly) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  struct Case {
+    uint8_t mode;
+    bool blurred;  // 640x480 in a 640x480 window needs no prescale
+  };
+  for (const Case c : {Case{0x10, true}, Case{0x12, false}}) {
+    pc::sdl::Display display;
+    std::string error;
+    ASSERT_TRUE(display.open(1, false, &error)) << error;
+    pc::VideoCard card;
+    ASSERT_TRUE(card.set_mode(c.mode));
+    const auto half = static_cast<size_t>(card.mode().bytes_per_line) * (card.mode().height / 2);
+    std::memset(card.plane(2), 0xFF, half);
+    ASSERT_TRUE(display.update_first(card));
+    EXPECT_EQ(display.blurred(), c.blurred) << int{c.mode};
+    EXPECT_EQ(display.update(card, false), c.blurred) << int{c.mode};
+    EXPECT_FALSE(display.blurred()) << int{c.mode};
+    EXPECT_FALSE(display.update(card, false)) << int{c.mode};
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // The emulated milliseconds of the first trace line "MS EVENT ARGS" that starts with `what`.
 double traced_ms(const fs::path& trace, const std::string& what) {
   std::ifstream in(trace);
