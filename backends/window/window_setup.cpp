@@ -90,6 +90,10 @@ bool start_video(WindowRun& run) {
   // and input-method calls: 4 ms of the start, and a daemon left behind where it succeeds.
   // There is no bus to talk to then, so it is switched off instead.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  // Xlib's input method parses the locale's whole compose table (en_US.UTF-8: thousands of
+  // sequences) when SDL starts its keyboard, 13 ms of a 17 ms SDL_Init; the book reads keys
+  // as scan codes with text input off, so it never composes anything.
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "Tessellon");
