@@ -51,4 +51,8 @@ int run_window(Session& session);
 
 void log_timing(const char* what);
 
+// Any thread: blocks until the run in progress has started SDL's events, so that an event
+// pushed from the program's thread (which starts before the window) is not dropped.
+void wait_for_window_events();
+
 }  // namespace pc::sdl

@@ -15,6 +15,9 @@ namespace pc::sdl {
 
 namespace {
 
+// Whether a run's SDL events are running, for wait_for_window_events().
+std::atomic<bool> g_events_running{false};
+
 // As close to the process's start as this code gets, for the start-up figure.
 const auto g_loaded = std::chrono::steady_clock::now();
 
@@ -127,6 +130,10 @@ void log_timing(const char* what) {
                static_cast<long long>(real.tv_sec), real.tv_nsec);
 }
 
+void wait_for_window_events() {
+  while (!g_events_running.load()) std::this_thread::yield();
+}
+
 bool set_up(WindowRun& run, int* status) {
   *status = 1;
   run.timing = timing_wanted();
@@ -139,6 +146,7 @@ bool set_up(WindowRun& run, int* status) {
   start_program(run);
   std::string error;
   bool opened = start_video(run);
+  g_events_running.store(opened);
   if (opened && run.timing) log_timing("video started");
   if (opened && !run.display.open(options.scale, options.fullscreen, &error)) {
     std::fprintf(stderr, "tessellon: %s\n", error.c_str());
@@ -182,6 +190,7 @@ int run_window(Session& session) {
     }
     sdl_started = run.sdl_started;
   }
+  g_events_running.store(false);
   if (sdl_started) SDL_Quit();
   return status;
 }

@@ -4,12 +4,12 @@
 
 #include <SDL.h>
 
-#include <thread>
+#include "window_run.h"
 
 namespace pc::testing {
 
 inline void push_to_window(SDL_Event ev) {
-  while (SDL_WasInit(SDL_INIT_VIDEO) == 0) std::this_thread::yield();
+  sdl::wait_for_window_events();
   SDL_PushEvent(&ev);
 }
 
