@@ -11,7 +11,7 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 # Debian packages the build, the tests and the window need.
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libx11-dev libxext-dev \
 	console-setup-linux libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
-	python3-pil xvfb xdotool
+	python3-pil xvfb xdotool strace
 
 # Only for `make bench`: OpenCV is the flood fill's peer (Pillow's is the PCX reader's and
 # the curve's).
@@ -23,7 +23,7 @@ STARTUP_PACKAGES := dosbox
 # (for puppeteer-core) comes with a Node.js from elsewhere, else from Debian.
 WEB_PACKAGES := emscripten chromium nodejs
 
-.PHONY: all build setup run test bench bench-startup rebaseline install clean web web-setup web-run \
+.PHONY: all build setup run test bench bench-startup rebaseline fuzz install clean web web-setup web-run \
 	web-test web-test-if-ready
 
 all: build
@@ -77,6 +77,12 @@ web-test-if-ready:
 bench: setup build
 	@./tools/setup.sh $(BENCH_PACKAGES)
 	/usr/bin/python3 bench/figures.py --build $(BUILD)
+
+# Every fuzz target for FUZZ_SECONDS each on all cores; a crash found is kept in
+# fuzz/regressions/<target>/, which the suites replay.
+FUZZ_SECONDS ?= 600
+fuzz: setup
+	./fuzz/run_short.sh $(FUZZ_SECONDS) --all-cores
 
 # Start to the first picture on the X screen, beside the emulator, in interleaved series;
 # rewrites bench/results/startup.md.

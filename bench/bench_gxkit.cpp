@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "gxkit/gxkit.h"
+#include "gxkit/library_format.h"
 #include "machine/machine.h"
 #include "program.h"
 #include "tests/support/fake_backend.h"
@@ -34,16 +34,6 @@ uint8_t board_pixel(int x, int y) {
   return uint8_t(8 + (px * 3 + py) % 4);
 }
 
-void put_line(std::vector<uint8_t>& out, const uint8_t* line, int n) {
-  for (int i = 0; i < n;) {
-    int run = 1;
-    while (i + run < n && run < 63 && line[i + run] == line[i]) ++run;
-    if (run > 1 || line[i] >= 0xC0) out.push_back(uint8_t(0xC0 | run));
-    out.push_back(line[i]);
-    i += run;
-  }
-}
-
 // The picture as a library file in the temp folder, and the same PCX on its own beside it.
 struct Files {
   std::string library;
@@ -52,39 +42,13 @@ struct Files {
 
 const Files& files() {
   static Files f = [] {
-    gx::PCXHEADER h;
-    h.manuf = 10;
-    h.hard = 5;
-    h.encod = 1;
-    h.bitpx = 1;
-    h.x2 = 639;
-    h.y2 = 479;
-    h.hres = h.shres = 640;
-    h.vres = h.svres = 480;
-    h.nplanes = 4;
-    h.bplin = 80;
-    for (int i = 0; i < 48; ++i) h.clrma[i] = uint8_t(i * 5);
-    std::vector<uint8_t> pcx(128);
-    std::memcpy(pcx.data(), &h, 128);
-    uint8_t line[80];
-    for (int y = 0; y < 480; ++y) {
-      for (int p = 0; p < 4; ++p) {
-        std::memset(line, 0, sizeof line);
-        for (int x = 0; x < 640; ++x) {
-          if ((board_pixel(x, y) >> p) & 1) line[x / 8] |= uint8_t(0x80 >> (x % 8));
-        }
-        put_line(pcx, line, 80);
-      }
-    }
-    std::vector<uint8_t> lib(128 + 26, 0);
-    lib[0] = 0x01;
-    lib[1] = 0xCA;
-    lib[94] = 1;
-    std::memcpy(lib.data() + 129, "BOARD1  .PCX", 12);
-    const uint32_t offset = 154, size = uint32_t(pcx.size());
-    std::memcpy(lib.data() + 128 + 14, &offset, 4);
-    std::memcpy(lib.data() + 128 + 18, &size, 4);
-    lib.insert(lib.end(), pcx.begin(), pcx.end());
+    std::vector<uint8_t> px(640 * 480);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) px[size_t(y) * 640 + x] = board_pixel(x, y);
+    uint8_t palette[48];
+    for (int i = 0; i < 48; ++i) palette[i] = uint8_t(i * 5);
+    const std::vector<uint8_t> pcx = gx::encode_pcx(640, 480, px.data(), palette);
+    const std::vector<uint8_t> lib = gx::pack_library({{"board1.pcx", pcx}});
     const auto dir = std::filesystem::temp_directory_path();
     Files out{(dir / "bench_gxkit.gxl").string(), (dir / "bench_gxkit.pcx").string()};
     for (const auto& [path, bytes] : {std::pair{out.library, lib}, std::pair{out.pcx, pcx}}) {

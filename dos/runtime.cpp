@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "dos/dos.h"
@@ -117,16 +118,35 @@ int printf(const char* format, ...) {
   return n;
 }
 
+namespace {
+
+// The program's far heap, as DOS kept it: whatever the program still holds when it ends is
+// given back with the machine's reset, as DOS freed a program's memory when it exited.
+struct FarHeap {
+  std::set<void*> blocks;
+  FarHeap() = default;
+  FarHeap(const FarHeap&) = delete;
+  FarHeap& operator=(const FarHeap&) = delete;
+  ~FarHeap() {
+    for (void* b : blocks) std::free(b);
+  }
+};
+
+}  // namespace
+
 void* farmalloc(unsigned long bytes) {
   pc::machine().service();
   if (bytes > kConventionalBytes) return nullptr;
   // An empty block still gets an address of its own, so that it can be freed like others.
-  return std::malloc(bytes == 0 ? 1 : bytes);
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block != nullptr) pc::machine().layers.get<FarHeap>().blocks.insert(block);
+  return block;
 }
 
 void farfree(void* block) {
   pc::machine().service();
-  std::free(block);
+  // A block of an earlier run, already given back, is left alone.
+  if (pc::machine().layers.get<FarHeap>().blocks.erase(block) != 0) std::free(block);
 }
 
 void exit(int status) {

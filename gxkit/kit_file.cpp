@@ -1,6 +1,11 @@
 #include "kit_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -44,6 +49,7 @@ constexpr int kSlots = 16;
 // The open files belong to the machine: a reset closes them.
 struct OpenFiles {
   Slot slots[kSlots];
+  int open_error = 0;  // why the last open of a host file failed
   OpenFiles() = default;
   OpenFiles(const OpenFiles&) = delete;
   OpenFiles& operator=(const OpenFiles&) = delete;
@@ -92,6 +98,10 @@ void set_memory_file(const char* name, const uint8_t* data, size_t size) {
 
 namespace file {
 
+int last_open_error() {
+  return pc::machine().layers.get<OpenFiles>().open_error;
+}
+
 uint16_t open_read(const char* name) {
   if (name == nullptr || name[0] == 0) return kNoHandle;
   Slot* const slots = open_files();
@@ -109,17 +119,26 @@ uint16_t open_read(const char* name) {
     s.memory = it->second;
     s.length = static_cast<long long>(it->second.size);
   } else {
-    s.host = std::fopen(name, "rb");
-    if (s.host == nullptr) return kNoHandle;
-    if (std::fseek(s.host, 0, SEEK_END) != 0) {
-      std::fclose(s.host);
+    // Only a regular file is read: opening a FIFO would wait for a writer for ever, and a
+    // device or a folder is no library. The open itself never waits.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      pc::machine().layers.get<OpenFiles>().open_error = errno;
       return kNoHandle;
     }
-    s.length = std::ftell(s.host);
-    if (s.length < 0) {
-      std::fclose(s.host);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      pc::machine().layers.get<OpenFiles>().open_error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
+      ::close(fd);
       return kNoHandle;
     }
+    s.host = ::fdopen(fd, "rb");
+    if (s.host == nullptr) {
+      pc::machine().layers.get<OpenFiles>().open_error = errno;
+      ::close(fd);
+      return kNoHandle;
+    }
+    s.length = static_cast<long long>(st.st_size);
   }
   s.used = true;
   slots[free_slot] = s;

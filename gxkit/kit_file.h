@@ -9,8 +9,12 @@ namespace gx::file {
 
 constexpr uint16_t kNoHandle = 0xFFFF;
 
-// A handle, or kNoHandle when the file cannot be opened for reading.
+// A handle, or kNoHandle when the file cannot be opened for reading; only regular files
+// (and memory files) are opened.
 uint16_t open_read(const char* name);
+// Why the last open_read of a host file failed: an errno value, or kNotRegular.
+constexpr int kNotRegular = -1;
+int last_open_error();
 bool close(uint16_t handle);
 bool valid(uint16_t handle);
 // Bytes read at `pos` (fewer at the end of the file), or -1 for a bad handle.

@@ -2,15 +2,15 @@
 #include <cstring>
 
 #include "gxkit/gxkit.h"
+#include "gxkit/library_format.h"
 #include "kit_file.h"
+#include "library_notice.h"
 
 namespace gx {
 
 namespace {
 
-constexpr uint8_t kLibraryId[2] = {0x01, 0xCA};
-constexpr int kLibraryHeaderBytes = 128;
-constexpr int kEntryBytes = 26;
+constexpr int kEntryBytes = static_cast<int>(kLibraryEntryBytes);
 
 uint16_t word_at(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -88,7 +88,8 @@ void build_pattern(const char* name, char pattern[12]) {
 
 bool matches(const char pattern[12], const uint8_t* entry) {
   for (int i = 0; i < 12; ++i) {
-    if (pattern[i] != '?' && static_cast<uint8_t>(pattern[i]) != entry[1 + i]) return false;
+    if (pattern[i] != '?' && static_cast<uint8_t>(pattern[i]) != entry[kEntryNameAt + i])
+      return false;
   }
   return true;
 }
@@ -147,7 +148,8 @@ int16_t GXOPENLIB(int16_t kind, const char* name, GXLIB* lib, void* window, uint
   // Nothing of an earlier library survives in the descriptor, above all not its handle.
   *lib = GXLIB{};
   if (name == nullptr) return gxERR_OPEN;
-  // The path keeps its terminating zero even for a name of 65 bytes or more.
+  // The record keeps the name's first 64 bytes for display; the file opened is the name
+  // exactly as given, however long.
   std::strncpy(lib->path, name, sizeof lib->path - 1);
   lib->ltype = static_cast<uint8_t>(kind);
   lib->lpos = 0;
@@ -160,24 +162,28 @@ int16_t GXOPENLIB(int16_t kind, const char* name, GXLIB* lib, void* window, uint
   }
   if (kind == 0) return gxSUCCESS;  // names are plain files, opened one at a time
 
-  const uint16_t handle = file::open_read(lib->path);
-  if (handle == file::kNoHandle) return gxERR_OPEN;
+  const uint16_t handle = file::open_read(name);
+  if (handle == file::kNoHandle) {
+    detail::notice_open_failure(name, gxERR_OPEN);
+    return gxERR_OPEN;
+  }
   if (kind == 2) lib->lpos = executable_image_end(handle);
   uint8_t header[kLibraryHeaderBytes];
   const long got = file::read_at(handle, static_cast<uint32_t>(lib->lpos), header, sizeof header);
   int16_t result = gxSUCCESS;
-  if (got < 0 || got < kLibraryHeaderBytes) {
+  if (got < 0 || static_cast<size_t>(got) < kLibraryHeaderBytes) {
     result = gxERR_READ;
   } else if (header[0] != kLibraryId[0] || header[1] != kLibraryId[1]) {
     result = gxERR_LIBRARY;
   }
   if (result != gxSUCCESS) {
+    detail::notice_open_failure(name, result);
     file::close(handle);
     lib->ltype = 0xFF;  // unusable: every later call gives a code
     return result;
   }
   lib->handle = handle;
-  lib->entries = word_at(header + 94);
+  lib->entries = word_at(header + kLibraryCountAt);
   lib->bbegent = lib->bcurent = 0xFFFF;
   load_window(lib, 0);
   return gxSUCCESS;
@@ -235,6 +241,16 @@ int16_t lib_entry(GXLIB* lib, uint16_t index, GXLIBENTRY* entry) {
   }
   take_entry(lib, lib->bptr + (index - lib->bbegent) * kEntryBytes, entry);
   return gxSUCCESS;
+}
+
+long lib_read(GXLIB* lib, uint64_t pos, void* buffer, size_t bytes) {
+  if (lib == nullptr || (lib->ltype != 1 && lib->ltype != 2)) return -1;
+  return file::read_at(lib->handle, pos, buffer, bytes);
+}
+
+long long lib_file_size(const GXLIB* lib) {
+  if (lib == nullptr || (lib->ltype != 1 && lib->ltype != 2)) return -1;
+  return file::size(lib->handle);
 }
 
 }  // namespace gx

@@ -7,6 +7,7 @@
 #include "gxkit/gxkit.h"
 #include "kit_file.h"
 #include "kit_internal.h"
+#include "library_notice.h"
 #include "machine/machine.h"
 
 namespace gx {
@@ -293,9 +294,12 @@ template <class Use>
 int16_t with_entry(GXLIB* lib, const char* name, Use use) {
   GXLIBENTRY entry;
   const int16_t handle = GXOPENFILE(lib, name, &entry);
-  if (handle < 0) return handle;
-  const int16_t r = use(entry);
-  GXCLOSEFILE(lib);
+  int16_t r = handle;
+  if (handle >= 0) {
+    r = use(entry);
+    GXCLOSEFILE(lib);
+  }
+  detail::notice_entry_failure(lib, name, r);
   return r;
 }
 

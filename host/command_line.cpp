@@ -21,9 +21,12 @@ const char kHelpText[] =
     "                      only when the program waits, so the same command gives\n"
     "                      the same files every time\n"
     "  --keys SCRIPT       keys to type, in the window too (see Key scripts)\n"
+    "  --keys-file FILE    read the key script from FILE (- for standard input), for\n"
+    "                      scripts longer than one argument may be\n"
     "  --snap DIR          headless: write the screen as DIR/NNNN.png at every key\n"
     "                      wait, listed in DIR/index.tsv (file, BIOS mode, emulated\n"
-    "                      ms, why)\n"
+    "                      ms, why); DIR must be new, empty or hold the snapshots of\n"
+    "                      an earlier run, which the run's replace as a whole\n"
     "  --snap-on LIST      headless, with --snap: when to write the screen, a comma-\n"
     "                      separated list of key (at every key wait, the default),\n"
     "                      flip (each time the shown page or start address\n"
@@ -48,15 +51,20 @@ const char kHelpText[] =
     "  --version           show the version and exit\n"
     "\n"
     "An option's value may follow as the next argument or after an equals sign, as\n"
-    "in --keys=enter.\n"
+    "in --keys=enter. Output files are written beside their target and renamed\n"
+    "into place when complete, so a failed run leaves none half written; an output\n"
+    "that is the picture library, the key script file or another output is refused.\n"
     "\n"
     "Keys:\n"
     "  menu                Left and Right arrows move the highlight, Enter chooses,\n"
     "                      Esc ends the program\n"
     "  Hilbert curve       Esc stops the curve once the order being drawn is done\n"
     "  elsewhere           any key, Esc too, goes on to the next step when the book\n"
-    "                      next waits for a key; pauses, effects and animations run\n"
-    "                      their course, and keys pressed meanwhile wait their turn\n"
+    "                      next waits for a key; keys pressed while the opening\n"
+    "                      picture appears and during the title are dropped; in\n"
+    "                      the puzzle and the race, keys pressed during an effect\n"
+    "                      or a pause are dropped and Esc cuts it short; other\n"
+    "                      pauses run their course and keys wait their turn\n"
     "  window              Ctrl+F9 ends the book at once from anywhere (status 0);\n"
     "                      Alt+Enter or F11 toggles full screen; PrintScreen or\n"
     "                      Ctrl+F5 saves the screen at its own size as a 16-colour\n"
@@ -117,6 +125,7 @@ bool parse_clock(const std::string& text, uint32_t* seconds) {
 bool parse_command_line(int argc, char** argv, Options* options, CommandAction* action,
                         std::string* error) {
   Options parsed;
+  bool has_keys = false;
   *action = CommandAction::kRun;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -135,8 +144,9 @@ bool parse_command_line(int argc, char** argv, Options* options, CommandAction* 
     }
     static const char* const kFlags[] = {"--headless", "--fullscreen", "--mute", "--help",
                                          "--version"};
-    static const char* const kValued[] = {"--keys",  "--snap", "--snap-on", "--wav",   "--trace",
-                                          "--clock", "--dir",  "--scale",   "--volume"};
+    static const char* const kValued[] = {"--keys",  "--keys-file", "--snap",  "--snap-on",
+                                          "--wav",   "--trace",     "--clock", "--dir",
+                                          "--scale", "--volume"};
     bool is_flag = false, is_valued = false;
     for (const char* f : kFlags) is_flag = is_flag || name == f;
     for (const char* v : kValued) is_valued = is_valued || name == v;
@@ -172,6 +182,9 @@ bool parse_command_line(int argc, char** argv, Options* options, CommandAction* 
     }
     if (name == "--keys") {
       parsed.keys = value;
+      has_keys = true;
+    } else if (name == "--keys-file") {
+      parsed.keys_file = value;
     } else if (name == "--snap") {
       parsed.snap_dir = value;
     } else if (name == "--snap-on") {
@@ -204,6 +217,10 @@ bool parse_command_line(int argc, char** argv, Options* options, CommandAction* 
         return false;
       }
     }
+  }
+  if (has_keys && !parsed.keys_file.empty()) {
+    *error = "--keys and --keys-file both give the key script; give one";
+    return false;
   }
   if (*action == CommandAction::kRun && !parsed.headless && !parsed.snap_dir.empty()) {
     *error = "--snap works only with --headless";

@@ -3,8 +3,9 @@
 
 namespace tess {
 int main();
-}
+extern const char* libname;  // the picture library the program reads
+}  // namespace tess
 
 int main(int argc, char** argv) {
-  return pc::run_host(argc, argv, &tess::main);
+  return pc::run_host(argc, argv, &tess::main, {tess::libname});
 }

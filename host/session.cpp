@@ -16,21 +16,18 @@ Session::Session(Machine& machine, Options options, std::vector<ScriptKey> keys,
 }
 
 Session::~Session() {
-  // A run that never started leaves its files closed, with nothing claimed about an end.
   if (!completed_) complete(0, false);
 }
 
-bool Session::open(std::string* error) {
-  if (!options_.trace_path.empty()) {
-    trace_ = std::fopen(options_.trace_path.c_str(), "w");
-    if (trace_ == nullptr) {
-      *error = "cannot write " + options_.trace_path + ": " + std::strerror(errno);
-      return false;
-    }
+bool Session::open(std::string* error, int base) {
+  if (!options_.trace_path.empty() && !trace_.open(options_.trace_path, error, base)) {
+    return false;
   }
-  if (!options_.snap_dir.empty() && !snapshots_.open(options_.snap_dir, error)) return false;
-  if (!options_.wav_path.empty() && !wav_.open(options_.wav_path, error)) return false;
-  machine_.set_trace(trace_);
+  if (!options_.snap_dir.empty() && !snapshots_.open(options_.snap_dir, error, base)) {
+    return false;
+  }
+  if (!options_.wav_path.empty() && !wav_.open(options_.wav_path, error, base)) return false;
+  machine_.set_trace(trace_.stream());
   catch_stop_signals();
   signals_held_ = true;
   return true;
@@ -64,10 +61,17 @@ int Session::complete(int status, bool ran) {
   completed_ = true;
   std::fflush(stdout);
   end_cycles_ = ran && machine_.has_backend() ? machine_.cycles() : 0;
-  if (ran && trace_ != nullptr) machine_.trace("exit %d", status);
+  if (ran && trace_.is_open()) machine_.trace("exit %d", status);
   if (signals_held_) {
     release_stop_signals();
     signals_held_ = false;
+  }
+  machine_.set_trace(nullptr);
+  if (!ran) {
+    wav_.abandon();
+    snapshots_.abandon();
+    trace_.abandon();
+    return status;
   }
   // Output the run was asked for and could not write is a failed run, whatever the program
   // returned; every file is completed before the first failure is told.
@@ -75,16 +79,9 @@ int Session::complete(int status, bool ran) {
   std::string first;
   if (!wav_.finish(end_cycles_, &error) && first.empty()) first = error;
   if (!snapshots_.finish(&error) && first.empty()) first = error;
-  if (trace_ != nullptr) {
-    machine_.set_trace(nullptr);
-    const bool written = std::ferror(trace_) == 0;
-    if ((std::fclose(trace_) != 0 || !written) && first.empty()) {
-      first = "cannot write " + options_.trace_path;
-    }
-    trace_ = nullptr;
-  }
+  if (trace_.is_open() && !trace_.commit(&error) && first.empty()) first = error;
   if (first.empty()) return status;
-  if (ran) std::fprintf(stderr, "tessellon: %s\n", first.c_str());
+  std::fprintf(stderr, "tessellon: %s\n", first.c_str());
   return 2;
 }
 

@@ -23,6 +23,15 @@ namespace detail {
 Machine the_machine __attribute__((init_priority(101)));
 }  // namespace detail
 
+void Backend::notice(const std::string& line) {
+  std::fprintf(stderr, "tessellon: %s\n", line.c_str());
+}
+
+void Machine::notice(const std::string& about, const std::string& line) {
+  if (backend_ == nullptr || !noticed_.insert(about).second) return;
+  backend_->notice(line);
+}
+
 void Machine::reset() {
   layers.clear();
   {
@@ -41,6 +50,7 @@ void Machine::reset() {
   in_interrupt_ = false;
   interrupts_enabled_ = true;
   for (auto& v : vectors_) v = nullptr;
+  noticed_.clear();
   std::lock_guard<std::mutex> guard(inbox_lock_);
   inbox_.clear();
   quit_ = false;

@@ -32,25 +32,18 @@ void make_header(uint8_t out[44], uint32_t data_bytes) {
 
 }  // namespace
 
-WavWriter::~WavWriter() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+WavWriter::~WavWriter() = default;
 
-bool WavWriter::open(const std::string& path, std::string* error) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  path_ = path;
+bool WavWriter::open(const std::string& path, std::string* error, int base) {
+  if (!file_.open(path, error, base)) return false;
   uint8_t header[44];
   make_header(header, 0);
-  failed_ = std::fwrite(header, 1, sizeof header, file_) != sizeof header;
+  file_.write(header, sizeof header);
   return true;
 }
 
 void WavWriter::render_until(uint64_t cycles) {
-  if (file_ == nullptr) return;
+  if (!file_.is_open()) return;
   // Sample n sounds at n / rate seconds; everything before `cycles` is due. A WAV's sizes
   // are 32-bit, so past about 13 hours of sound the file ends there.
   constexpr uint64_t kMaxSamples = (0xFFFFFFFFull - 36) / 2;
@@ -65,7 +58,7 @@ void WavWriter::render_until(uint64_t cycles) {
       bytes[2 * i] = static_cast<uint8_t>(v);
       bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
     }
-    if (std::fwrite(bytes.data(), 1, 2 * n, file_) != 2 * n) failed_ = true;
+    file_.write(bytes.data(), 2 * n);
     samples_ += n;
   }
 }
@@ -76,21 +69,17 @@ void WavWriter::change(const SpeakerChange& change) {
 }
 
 bool WavWriter::finish(uint64_t end_cycles, std::string* error) {
-  if (file_ == nullptr) return true;
+  if (!file_.is_open()) return true;
   render_until(end_cycles);
   uint8_t header[44];
   make_header(header, static_cast<uint32_t>(samples_ * 2));
-  if (std::fseek(file_, 0, SEEK_SET) != 0 ||
-      std::fwrite(header, 1, sizeof header, file_) != sizeof header) {
-    failed_ = true;
-  }
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (failed_ || !closed) {
-    *error = "cannot write " + path_;
+  if (std::fseek(file_.stream(), 0, SEEK_SET) != 0) {
+    *error = "cannot write " + file_.path() + ": " + std::strerror(errno);
+    file_.abandon();
     return false;
   }
-  return true;
+  file_.write(header, sizeof header);
+  return file_.commit(error);
 }
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 // crashers are replayed here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "fuzz/gxlib_exercise.h"
 #include "gxkit/gxkit.h"
 #include "tests/gxkit/gxl_fixture.h"
+#include "tests/support/fuzz_replay.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -59,14 +61,14 @@ std::vector<Damage> corpus() {
   {
     auto lib = gxtest::library(
         {{"a.pcx", good().bytes()}, {"b.pcx", good().bytes()}, {"p.pcx", good().bytes()}});
-    lib.resize(128 + 26 + 10);  // the directory ends inside its second entry
+    lib.resize(gx::directory_end(1) + 10);  // the directory ends inside its second entry
     d.push_back({"directory cut short", lib, kOk, gx::gxERR_READ, gx::gxERR_READ, gx::gxERR_READ});
   }
   // The entry is found before the search reaches entries that are not in the file.
   d.push_back({"entry count larger than the file",
                gxtest::library({{"p.pcx", good().bytes()}}, 5000), kOk, kSeven, kOk, kOk});
   {
-    Entry e("p.pcx", good().bytes());
+    Entry e{"p.pcx", good().bytes()};
     e.offset = 1 << 30;
     d.push_back({"offset past the end", gxtest::library({e}), kOk, gx::gxERR_NOTPCX,
                  gx::gxERR_NOTPCX, gx::gxERR_READ});
@@ -75,7 +77,7 @@ std::vector<Damage> corpus() {
                  gx::gxERR_NOTPCX, gx::gxERR_READ});
   }
   {
-    Entry e("p.pcx", good().bytes());
+    Entry e{"p.pcx", good().bytes()};
     e.size = 0xFFFFFFFF;  // the size is not what decoding goes by
     d.push_back({"size past the end", gxtest::library({e}), kOk, kSeven, kOk, kOk});
   }
@@ -185,35 +187,25 @@ TEST(DamagedLibrary, VirtualPicturesAreCapped) {
 }
 
 TEST(DamagedLibrary, FuzzerFindingsAndSeedsReplay) {
-  int replayed = 0;
-  for (const char* dir : {"fuzz/regressions/fuzz_gxlib", "fuzz/corpus/fuzz_gxlib"}) {
-    const std::filesystem::path root = std::filesystem::path(TESS_SOURCE_DIR) / dir;
-    if (!std::filesystem::exists(root)) continue;
-    for (const auto& f : std::filesystem::directory_iterator(root)) {
-      std::ifstream in(f.path(), std::ios::binary);
-      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-      SCOPED_TRACE(f.path().string());
-      gxfuzz::exercise_library(bytes.data(), bytes.size());
-      ++replayed;
-    }
-  }
-  EXPECT_GT(replayed, 0) << "the seed corpus is missing";
+  EXPECT_GT(fuzzreplay::replay("fuzz_gxlib", gxfuzz::exercise_library), 0)
+      << "the seed corpus is missing";
 }
 
 }  // namespace
 
 // The same damage in the book's own entries, through the whole program headless: the opening
 // picture, the menu picture and a board each hit it in turn, and the program still runs its
-// course to the menu's Esc (status 0) with nothing reported on standard error.
+// course to the menu's Esc (status 0), telling once on standard error what is wrong.
 TEST(DamagedLibrary, TheWholeProgramRunsOnEveryCase) {
   auto rename_entries = [](std::vector<uint8_t> file, const char* name12) {
-    if (file.size() < 96) return file;
-    const size_t n = file[94] | (file[95] << 8);
+    if (file.size() < gx::kLibraryCountAt + 2) return file;
+    const size_t n = file[gx::kLibraryCountAt] | (file[gx::kLibraryCountAt + 1] << 8);
     // Only the corpus's own entries: a directory that claims more entries than the file
     // holds runs into picture bytes, which must stay as they are.
-    for (size_t i = 0; i < n && 128 + 26 * i + 13 <= file.size(); ++i) {
-      uint8_t* at = &file[128 + 26 * i + 1];
+    for (size_t i = 0;
+         i < n && gx::directory_end(i) + gx::kEntryNameAt + gx::kEntryNameBytes <= file.size();
+         ++i) {
+      uint8_t* at = &file[gx::directory_end(i) + gx::kEntryNameAt];
       for (const char* own : {"P       .PCX", "A       .PCX", "B       .PCX"}) {
         if (std::memcmp(at, own, 12) == 0) std::memcpy(at, name12, 12);
       }
@@ -242,7 +234,10 @@ TEST(DamagedLibrary, TheWholeProgramRunsOnEveryCase) {
           for (int x = 0; x < 24; ++x) lit += run.snaps[0].at(x, y) != 0;
         EXPECT_GT(lit, 0);
       }
-      EXPECT_EQ(run.err, "");
+      // The library lacks the program's other pictures, and may be damaged too: whatever
+      // the program meets first is told, once, naming the library.
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_EQ(run.err.rfind("tessellon: the picture library iter.gxl (in ", 0), 0u) << run.err;
       EXPECT_EQ(run.lines_matching("exit").size(), 1u);
     }
   }

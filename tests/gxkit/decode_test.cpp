@@ -148,7 +148,7 @@ TEST(Decode, ZeroCountRunFillsTheRestOfThePicture) {
   auto pcx = gxtest::make_pcx(16, 10, gxtest::test_pattern);
   // Row 0 decoded from literal bytes, then one 0xC0 run of 0xA5 for everything else.
   std::vector<uint8_t> raw = gxtest::plane_lines(16, 1, gxtest::test_pattern, 4, 1, 2);
-  pcx.data = gxtest::rle(raw, 0);
+  pcx.data = gx::pcx_runs(raw, 0);
   pcx.data.push_back(0xC0);
   pcx.data.push_back(0xA5);
   MemoryLibrary file("z.gxl", gxtest::library({{"p.pcx", pcx.bytes()}}));

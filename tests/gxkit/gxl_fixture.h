@@ -1,27 +1,23 @@
-// Small PCX pictures and picture libraries written by the tests, byte by byte, so that the
-// damaged ones can be damaged exactly where a test wants it.
+// Small PCX pictures and picture libraries for the tests, kept as parts (header, encoded
+// pixels, trailer) so that a test can damage exactly the part it wants.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "gxkit/gxkit.h"
+#include "gxkit/library_format.h"
 
 namespace gxtest {
 
 using PixelFn = std::function<uint8_t(int x, int y)>;
 
-// Plane lines of a picture as the file stores them before encoding: each row holds `planes`
-// lines of `bplin` bytes (padding bytes 0).
+// The plane lines and run-length encoding of a picture drawn by `pixel`, through the kit's
+// PCX writer (gxkit/library_format.h).
 std::vector<uint8_t> plane_lines(int w, int h, const PixelFn& pixel, int planes, int bits,
                                  int bplin);
-
-// Run-length encoding. `line_bytes` > 0 ends every run at a multiple of it; 0 lets runs run
-// on across plane lines and rows.
-std::vector<uint8_t> rle(const std::vector<uint8_t>& raw, size_t line_bytes);
 
 struct Pcx {
   gx::PCXHEADER header;
@@ -35,17 +31,9 @@ struct Pcx {
 Pcx make_pcx(int w, int h, const PixelFn& pixel, int planes = 4, int bits = 1, int bplin = 0,
              bool runs_cross_lines = false);
 
-struct Entry {
-  Entry() = default;
-  Entry(std::string n, std::vector<uint8_t> d) : name(std::move(n)), data(std::move(d)) {}
-  std::string name;  // as a file name: "greek.pcx"; stored in 8.3 upper case
-  std::vector<uint8_t> data;
-  int64_t offset = -1;   // -1: where the data is put
-  int64_t size = -1;     // -1: the data's size
-  std::string raw_name;  // 12 bytes stored as they stand, when not empty
-};
-
-// A library: header, directory, data in order. `count` overrides the entry count.
+// A library through the kit's writer; damaged on purpose through the entries' raw name,
+// offset and size, and `count` in place of the number of entries.
+using Entry = gx::LibraryEntry;
 std::vector<uint8_t> library(const std::vector<Entry>& entries, int count = -1);
 
 // A library file served from memory under `name` for as long as the object lives.

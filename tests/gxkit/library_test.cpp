@@ -1,9 +1,14 @@
 // Opening libraries, the directory window and looking entries up by name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "gxkit/gxkit.h"
 #include "tests/gxkit/gxl_fixture.h"
@@ -87,7 +92,8 @@ TEST(Lookup, WindowReloadsNearTheEndFillCompletely) {
 
   EXPECT_EQ(found_marker(&lib, "pic8.pcx"), 8);
   EXPECT_EQ(lib.bbegent, 4);  // the window holds entries 4 to 9
-  EXPECT_EQ(0, std::memcmp(lib.bptr, file.bytes().data() + 128 + 26 * 4, 6 * 26));
+  EXPECT_EQ(0, std::memcmp(lib.bptr, file.bytes().data() + gx::directory_end(4),
+                           6 * gx::kLibraryEntryBytes));
   EXPECT_EQ(found_marker(&lib, "pic1.pcx"), 1);  // back to the start for the next search
   EXPECT_EQ(lib.bbegent, 0);
   gx::GXCLOSELIB(&lib);
@@ -98,7 +104,8 @@ TEST(Lookup, WindowReloadsNearTheEndFillCompletely) {
   EXPECT_EQ(lib.bmaxent, 39);
   EXPECT_EQ(found_marker(&lib, "pic9.pcx"), 9);
   EXPECT_EQ(lib.bbegent, 0);
-  EXPECT_EQ(0, std::memcmp(bucket, file.bytes().data() + 128, 10 * 26));
+  EXPECT_EQ(0, std::memcmp(bucket, file.bytes().data() + gx::kLibraryHeaderBytes,
+                           10 * gx::kLibraryEntryBytes));
   gx::GXCLOSELIB(&lib);
 }
 
@@ -138,6 +145,63 @@ TEST(Library, ReadsFromDiskAndClosesOnce) {
   EXPECT_EQ(gx::GXCLOSELIB(&lib), 0);
   EXPECT_EQ(gx::GXCLOSELIB(&lib), gx::gxERR_CLOSE);  // the handle is not closed twice
   std::filesystem::remove(path);
+}
+
+// A path longer than the record's 64 bytes opens exactly the file named, never the file
+// its first 64 bytes name; a FIFO, a folder or a device is no library and never waits.
+TEST(Library, OpensTheNameAsGivenAndOnlyRegularFiles) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("gxkit_open_" + std::to_string(::getpid()));
+  const fs::path deep = base / std::string(60, 'd') / std::string(60, 'e');
+  fs::create_directories(deep);
+  const std::string long_path = (deep / "iter.gxl").string();
+  const std::vector<uint8_t> bytes = gxtest::library({{"a.pcx", tiny_pcx(3)}});
+  std::ofstream(long_path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  // A file whose name is the long path cut to 64 bytes, which must not be the one opened.
+  std::ofstream(long_path.substr(0, 64), std::ios::binary) << "not this one";
+  gx::GXLIB lib;
+  ASSERT_EQ(gx::GXOPENLIB(1, long_path.c_str(), &lib, nullptr, 0), 0);
+  EXPECT_EQ(std::string(lib.path), long_path.substr(0, 64));
+  EXPECT_EQ(found_marker(&lib, "a.pcx"), 3);
+  gx::GXCLOSELIB(&lib);
+
+  const fs::path fifo = base / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& p : {fifo, base, fs::path("/dev/zero")}) {
+    EXPECT_EQ(gx::GXOPENLIB(1, p.c_str(), &lib, nullptr, 0), gx::gxERR_OPEN) << p;
+    gx::GXCLOSELIB(&lib);
+  }
+  fs::remove_all(base);
+}
+
+// A library cut short after it was opened: reads give what the file still holds, never
+// bytes that are not there, and pictures end in a code.
+TEST(Library, AFileCutShortAfterOpeningGivesShortReads) {
+  namespace fs = std::filesystem;
+  const fs::path path = fs::temp_directory_path() / ("gxkit_cut_" + std::to_string(::getpid()));
+  // Larger than any read-ahead, so the cut is met.
+  const auto pcx = gxtest::make_pcx(640, 480, gxtest::test_pattern);
+  const std::vector<uint8_t> bytes = gxtest::library({{"a.pcx", pcx.bytes()}});
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  gx::GXLIB lib;
+  ASSERT_EQ(gx::GXOPENLIB(1, path.c_str(), &lib, nullptr, 0), 0);
+  EXPECT_EQ(gx::lib_file_size(&lib), static_cast<long long>(bytes.size()));
+  gx::GXLIBENTRY e;
+  ASSERT_GE(gx::GXOPENFILE(&lib, "a.pcx", &e), 0);
+  gx::GXCLOSEFILE(&lib);
+  fs::resize_file(path, e.offset + 200);
+  std::vector<uint8_t> got(e.size);
+  const long n = gx::lib_read(&lib, e.offset, got.data(), got.size());
+  EXPECT_GE(n, 200);
+  EXPECT_LT(n, static_cast<long>(e.size));
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + std::max(n, 0L), bytes.begin() + e.offset));
+  gx::GXHEADER vh;
+  EXPECT_EQ(gx::PCXLIBIMAGE(0, &lib, "a.pcx", &vh, -1), gx::gxERR_READ);
+  gx::GXCLOSELIB(&lib);
+  EXPECT_EQ(gx::lib_read(&lib, 0, got.data(), 1), -1);  // closed
+  fs::remove(path);
 }
 
 TEST(Library, PlainFilesAndLibrariesBehindAnExecutable) {

@@ -130,7 +130,7 @@ TEST_F(HeadlessBackendTest, SnapshotsAtKeyWaitsOnlyWhenTheProgramReallyWaits) {
   read_key();  // b fell due as a was typed: there at once, no snapshot
   m_.set_mode(0x0D);
   read_key();        // blocks (snapshot 0001 at that moment), then time runs on to c
-  session_.reset();  // completes the index
+  EXPECT_EQ(session_->end_run(0), 0);  // completes the folder and its index
   EXPECT_EQ(scenario::read_file(dir / "nested" / "index.tsv"),
             "file\tmode\tms\twhy\n0000.png\t0x12\t0\tkey\n0001.png\t0x0d\t0\tkey\n");
   scenario::Snapshot s;

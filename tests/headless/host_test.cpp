@@ -307,8 +307,9 @@ TEST(Host, DirChangesTheFolderAfterOutputPathsAreTaken) {
 }
 
 TEST(Host, AnOutputThatFailsDuringTheRunEndsItWithStatusTwo) {
-  // Each opens fine and fails only once written to: a full device, and a snapshot whose name
-  // is taken by a folder. The run goes on to its end, then says so in one line.
+  // A full device opens fine and fails only once written to: the run goes on to its end,
+  // then says so in one line. A snapshot folder holding what is no snapshot (a folder in a
+  // snapshot's name) is refused before the run, in one line naming it.
   const scenario::Run first = probe("");
   const fs::path snaps = first.dir / "blocked-snaps";
   fs::create_directories(snaps / "0000.png");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "book_list.h"
 #include "gxkit/gxkit.h"
 
 namespace {
@@ -335,26 +336,12 @@ TEST(PictureSources, BuildTheSameLibraryEveryTime) {
   const auto base =
       std::filesystem::temp_directory_path() / ("tess_pictures_twice." + std::to_string(getpid()));
   std::filesystem::remove_all(base);
-  struct Item {
-    const char *stem, *entry, *screen;
-  };
-  const Item items[] = {
-      {"dots1", "dots1.pcx", "640x480"},   {"menu2", "menu2.pcx", "640x350"},
-      {"board1", "board1.pcx", "640x480"}, {"board2", "board2.pcx", "640x480"},
-      {"board3", "board3.pcx", "640x480"}, {"board4", "board4.pcx", "640x480"},
-      {"board5", "board5.pcx", "640x480"}, {"lumia", "lumia.pcx", "640x480"},
-      {"here", "here.pcx", "640x480"},     {"hair2", "hair2.pcx", "640x480"},
-      {"eye2", "eye2.pcx", "640x480"},     {"eye3", "eye3.pcx", "640x480"},
-      {"palad3", "palad3.pcx", "320x200"}, {"greek", "greek.PCX", "320x200"},
-      {"tree5", "tree5.pcx", "320x200"},   {"bar2", "bar2.pcx", "320x200"},
-      {"boxes2", "boxes2.pcx", "640x480"}, {"letter2", "letter2.pcx", "640x350"},
-  };
   for (const char* run : {"a", "b"}) {
     const auto dir = base / run;
     ASSERT_EQ(std::system((bin + "/tools/pictures/tess_picgen " + dir.string()).c_str()), 0);
     std::filesystem::create_directories(dir / "pcx");
     std::string pack = bin + "/gxl pack " + (dir / "iter.gxl").string();
-    for (const Item& it : items) {
+    for (const book::Listed& it : book::kPictures) {
       const auto pcx = dir / "pcx" / it.entry;
       std::string cmd = bin + "/gxl pcx --screen " + it.screen + " " +
                         (dir / (std::string(it.stem) + ".png")).string() + " " + pcx.string();

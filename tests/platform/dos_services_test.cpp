@@ -123,6 +123,21 @@ TEST(Runtime, FarHeapRefusesMoreThanConventionalMemory) {
   dos::farfree(nullptr);
 }
 
+// What a program still holds when it ends is given back with the reset, as DOS freed a
+// program's memory when it exited (the sanitizer build's leak check shows it); freeing such a
+// block afterwards does nothing.
+TEST(Runtime, FarHeapIsGivenBackAtReset) {
+  auto* kept = static_cast<unsigned char*>(dos::farmalloc(4096));
+  ASSERT_NE(kept, nullptr);
+  kept[4095] = 1;
+  pc::machine().reset();
+  dos::farfree(kept);
+  void* fresh = dos::farmalloc(16);
+  ASSERT_NE(fresh, nullptr);
+  dos::farfree(fresh);
+  dos::farfree(fresh);  // freed once only
+}
+
 TEST(Runtime, ExitEndsTheProgramWithItsStatus) {
   try {
     dos::exit(7);

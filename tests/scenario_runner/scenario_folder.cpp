@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "gxkit/library_format.h"
 #include "tests/support/scenario.h"
 
 namespace scenarios {
@@ -22,48 +22,32 @@ std::string gxl(const std::vector<std::string>& args) {
   return run.status == 0 ? "" : "gxl " + args[0] + ": " + run.err;
 }
 
-// "bar2.pcx" as a library entry stores it: "BAR2    .PCX".
-std::string stored_name(const std::string& name) {
-  const size_t dot = name.find('.');
-  std::string base = name.substr(0, dot),
-              ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-  if (base.size() > 8 || ext.size() > 3) return "";
-  base.resize(8, ' ');
-  ext.resize(3, ' ');
-  std::string out = base + "." + ext;
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The book's own library with entries renamed (rename NAME NEW) or with the first byte of
 // their data, the PCX mark, damaged (damage NAME); empty when it holds, else what is wrong.
 std::string changed_book(const std::vector<std::string>& changes, const fs::path& target) {
   std::ifstream in(fs::path(TESS_BINARY_DIR) / "iter.gxl", std::ios::binary);
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (file.size() < 128) return "the book's iter.gxl is missing";
-  // The header's entry count at 94; 26-byte entries from 128: name at 1 (12 bytes), data
-  // offset at 14 (32 bits, little-endian).
-  const size_t n = file[94] | (file[95] << 8);
+  if (file.size() < gx::kLibraryHeaderBytes) return "the book's iter.gxl is missing";
+  const size_t n = file[gx::kLibraryCountAt] | (file[gx::kLibraryCountAt + 1] << 8);
   for (size_t c = 0; c < changes.size();) {
     const bool rename = changes[c] == "rename";
     const size_t words = rename ? 3 : 2;
     if ((!rename && changes[c] != "damage") || c + words > changes.size()) {
       return "library book takes rename NAME NEW and damage NAME";
     }
-    const std::string name = stored_name(changes[c + 1]);
-    const std::string to = rename ? stored_name(changes[c + 2]) : "";
+    const std::string name = gx::entry_name(changes[c + 1]);
+    const std::string to = rename ? gx::entry_name(changes[c + 2]) : "";
     if (name.empty() || (rename && to.empty())) return "not an 8.3 name in " + changes[c];
     bool found = false;
-    for (size_t i = 0; i < n && 128 + 26 * (i + 1) <= file.size(); ++i) {
-      uint8_t* entry = &file[128 + 26 * i];
-      if (std::memcmp(entry + 1, name.data(), 12) != 0) continue;
+    for (size_t i = 0; i < n && gx::directory_end(i + 1) <= file.size(); ++i) {
+      gx::GXLIBENTRY entry;
+      std::memcpy(&entry, &file[gx::directory_end(i)], sizeof entry);
+      if (std::memcmp(entry.name, name.data(), gx::kEntryNameBytes) != 0) continue;
       found = true;
       if (rename) {
-        std::memcpy(entry + 1, to.data(), 12);
-      } else {
-        const uint32_t offset =
-            entry[14] | (entry[15] << 8) | (entry[16] << 16) | (uint32_t(entry[17]) << 24);
-        if (offset < file.size()) file[offset] = 0;
+        std::memcpy(&file[gx::directory_end(i) + gx::kEntryNameAt], to.data(), gx::kEntryNameBytes);
+      } else if (entry.offset < file.size()) {
+        file[entry.offset] = 0;
       }
     }
     if (!found) return "the book's library has no entry " + changes[c + 1];
@@ -112,8 +96,9 @@ ScenarioFolder::ScenarioFolder(const fs::path& scenario_dir,
       return;
     }
     const fs::path pcx = pcx_dir / item.substr(0, eq);
-    *error = gxl({"pcx", "--screen", "640x480", (scenario_dir / item.substr(eq + 1)).string(),
-                  pcx.string()});
+    // Pictures too large for the kit are what some scenarios are about.
+    *error = gxl({"pcx", "--any-size", "--screen", "640x480",
+                  (scenario_dir / item.substr(eq + 1)).string(), pcx.string()});
     if (!error->empty()) return;
     pack.push_back(pcx.string());
   }

@@ -262,6 +262,8 @@ Run run_tessellon(const std::vector<std::string>& args, const std::string& keys,
 bool read_indexed_png(const fs::path& path, Snapshot* out) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
+  // Made before the decoder's error jump is set, so that a jump back leaves it in place.
+  std::vector<png_bytep> rows;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -293,7 +295,7 @@ bool read_indexed_png(const fs::path& path, Snapshot* out) {
   out->w = static_cast<int>(w);
   out->h = static_cast<int>(h);
   out->px.assign(static_cast<size_t>(w) * h, 0);
-  std::vector<png_bytep> rows(h);
+  rows.resize(h);
   for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->px.data() + static_cast<size_t>(y) * w;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);

@@ -2,7 +2,9 @@
 // extracting, verifying, and clear failures on damaged input.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "gxkit/library_format.h"
 
 namespace {
 
@@ -33,7 +37,8 @@ class Gxl : public ::testing::Test {
   void SetUp() override {
     dir = fs::temp_directory_path() /
           ("gxl_test_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -245,6 +250,151 @@ TEST_F(Gxl, DamagedInputGivesOneLineAndExitOne) {
   const Outcome help = gxl("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("gxl pack OUT FILE..."), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Every command whose output is one of its inputs, under any spelling of the name: refused
+// with status 2 and one line before anything is read or written, the input untouched.
+TEST_F(Gxl, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
+  ASSERT_EQ(gxl("extract " + std::string(TESS_BINARY_DIR) + "/iter.gxl menu2.pcx m.png").status, 0);
+  ASSERT_EQ(gxl("pcx m.png m.pcx").status, 0);
+  ASSERT_EQ(gxl("pack lib.gxl m.pcx").status, 0);
+  ASSERT_EQ(sh("ln -s lib.gxl alias.gxl && ln m.png hard.png && mkdir sub").status, 0);
+  const std::string lib = slurp(dir / "lib.gxl"), png = slurp(dir / "m.png");
+  const std::string pcx = slurp(dir / "m.pcx");
+  for (const char* command :
+       {"extract lib.gxl m.pcx lib.gxl", "extract lib.gxl m.pcx alias.gxl",
+        "extract lib.gxl m.pcx sub/../lib.gxl", "pcx m.png m.png", "pcx m.png hard.png",
+        "pack m.pcx m.pcx", "pack lib.gxl m.pcx lib.gxl", "pack ./m.pcx sub/../m.pcx"}) {
+    const Outcome r = gxl(command);
+    EXPECT_EQ(r.status, 2) << command;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << command << "\n" << r.err;
+  }
+  EXPECT_EQ(slurp(dir / "lib.gxl"), lib);
+  EXPECT_EQ(slurp(dir / "m.png"), png);
+  EXPECT_EQ(slurp(dir / "m.pcx"), pcx);
+}
+
+// A write that fails names the file once and leaves neither a partial file nor a change to
+// what was there; a write that succeeds leaves no temporary file beside it.
+TEST_F(Gxl, AFailedWriteLeavesNoPartialFile) {
+  const std::string lib = std::string(TESS_BINARY_DIR) + "/iter.gxl";
+  for (const char* out : {"/dev/full", "nofolder/x.pcx"}) {
+    const Outcome r = gxl("extract " + lib + " dots1.pcx " + out);
+    EXPECT_EQ(r.status, 1) << out;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(out), std::string::npos) << r.err;
+  }
+  write("old.pcx", "what was there");
+  ASSERT_EQ(sh("chmod a-w .").status, 0);
+  const Outcome r = gxl("extract " + lib + " dots1.pcx old.pcx");
+  ASSERT_EQ(sh("chmod u+w .").status, 0);
+  if (::geteuid() != 0) {  // the superuser writes into any folder
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(dir / "old.pcx"), "what was there");
+  }
+  ASSERT_EQ(gxl("extract " + lib + " dots1.pcx old.pcx").status, 0);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(files, 0) << "a temporary file was left";
+}
+
+// Inputs that are not regular files end at once with one line; a FIFO would block for ever.
+TEST_F(Gxl, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(sh("mkfifo fifo && mkdir folder").status, 0);
+  write("a.pcx", std::string("\x0A\x05\x01\x01", 4) + std::string(124, '\0'));
+  for (const char* command :
+       {"list fifo", "verify fifo", "extract fifo a.pcx x.pcx", "pack x.gxl fifo",
+        "pack x.gxl a.pcx /dev/zero", "pcx fifo x.pcx", "list folder", "pack x.gxl folder"}) {
+    const Outcome r = gxl(command);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << command << "\n" << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.gxl"));
+}
+
+// A small PNG that claims a huge picture is refused from its header, before any pixel is
+// decoded; the largest picture the kit can read still converts.
+TEST_F(Gxl, APngLargerThanTheKitCanReadIsRefusedFromItsHeader) {
+  const Outcome made = python(R"(
+import struct, zlib
+def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
+def grey(name, w, h, rows):
+    z = zlib.compressobj(9)
+    data = b''.join(z.compress(b'\0' * (w + 1)) for _ in range(rows)) + z.flush()
+    open(name, 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 0, 0, 0, 0))
+                          + chunk(b'IDAT', data) + chunk(b'IEND', b''))
+grey('bomb.png', 32767, 32767, 64)
+grey('wide.png', 4096, 400, 400)
+grey('largest.png', 1024, 768, 768)
+)");
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (const char* name : {"bomb.png", "wide.png"}) {
+    const Outcome r = gxl(std::string("pcx ") + name + " x.pcx");
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.err.find("larger than"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.pcx"));
+  EXPECT_EQ(gxl("pcx largest.png x.pcx").status, 0);
+  // Tests of damaged libraries ask for pictures too large on purpose; the bomb stays out.
+  EXPECT_EQ(gxl("pcx --any-size wide.png wide.pcx").status, 0);
+  EXPECT_EQ(gxl("pcx --any-size bomb.png bomb.pcx").status, 1);
+}
+
+// Paths longer than the library record's 64 bytes, a zero-length entry, and names with
+// control or non-UTF-8 bytes, which every message shows escaped.
+TEST_F(Gxl, LongPathsEmptyEntriesAndRawBytesInNames) {
+  const fs::path deep = dir / std::string(100, 'd') / std::string(100, 'e');
+  fs::create_directories(deep);
+  fs::copy_file(fs::path(TESS_BINARY_DIR) / "iter.gxl", deep / "iter.gxl");
+  EXPECT_EQ(gxl("verify " + (deep / "iter.gxl").string()).status, 0);
+  const Outcome extracted = gxl("extract " + (deep / "iter.gxl").string() + " menu2.pcx " +
+                                (deep / "menu2.png").string());
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+
+  const std::vector<uint8_t> empty = gx::pack_library({{"empty.pcx", {}}});
+  write("empty.gxl", std::string(empty.begin(), empty.end()));
+  EXPECT_EQ(gxl("extract empty.gxl empty.pcx out.pcx").status, 0);
+  EXPECT_EQ(fs::file_size(dir / "out.pcx"), 0u);
+
+  const Outcome raw = gxl("extract empty.gxl \"$(printf 'a\\033[2J\\377.pcx')\" out.pcx");
+  EXPECT_EQ(raw.status, 1);
+  EXPECT_NE(raw.err.find("a\\x1B[2J\\xFF.pcx"), std::string::npos) << raw.err;
+  EXPECT_EQ(raw.err.find('\x1b'), std::string::npos);
+  const Outcome utf8 = gxl("extract empty.gxl 'é.pcx' out.pcx");
+  EXPECT_NE(utf8.err.find("é.pcx"), std::string::npos) << utf8.err;
+}
+
+}  // namespace
+
+namespace {
+
+// verify finds duplicates and names no lookup can match in one pass over the directory.
+TEST_F(Gxl, VerifyNamesDuplicateAndMalformedEntries) {
+  // A valid 16-colour picture, under stored names a lookup finds twice or not at all.
+  const std::vector<uint8_t> px(16, 3);
+  const uint8_t palette[48] = {};
+  const std::vector<uint8_t> pcx = gx::encode_pcx(4, 4, px.data(), palette);
+  std::vector<gx::LibraryEntry> entries;
+  for (const char* name :
+       {"A       .PCX", "B       .PCX", "A       .PCX", "lower   .PCX", "W*      .PCX"}) {
+    gx::LibraryEntry e{"", pcx};
+    e.raw_name = name;
+    entries.push_back(e);
+  }
+  const std::vector<uint8_t> lib = gx::pack_library(entries);
+  write("names.gxl", std::string(lib.begin(), lib.end()));
+  const Outcome r = gxl("verify names.gxl");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+  EXPECT_NE(r.out.find("entry 2 A.PCX: a lookup of its name finds entry 0 first"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("entry 3 lower.PCX"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("entry 4 W*.PCX"), std::string::npos) << r.out;
 }
 
 }  // namespace

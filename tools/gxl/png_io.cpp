@@ -1,5 +1,7 @@
 #include "tools/gxl/png_io.h"
 
+#include "tools/gxl/input_file.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -30,7 +32,8 @@ struct RawRead {
   uint8_t palette[768] = {};
   int colours = 0;
   png_bytep* rows = nullptr;  // malloc'd
-  char error[128] = {};
+  SizeRefusal refuse = nullptr;
+  char error[192] = {};
 };
 
 void raw_error(png_structp png, png_const_charp message) {
@@ -53,6 +56,8 @@ bool read_core(std::FILE* f, RawRead* raw) {
   }
   png_init_io(png, f);
   png_set_sig_bytes(png, 8);
+  // Text and profile chunks are never used; none may make the reader take much memory.
+  png_set_chunk_malloc_max(png, 1 << 20);
   png_read_info(png, info);
   raw->width = png_get_image_width(png, info);
   raw->height = png_get_image_height(png, info);
@@ -60,6 +65,14 @@ bool read_core(std::FILE* f, RawRead* raw) {
     std::snprintf(raw->error, sizeof raw->error, "picture size out of range");
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
+  }
+  if (raw->refuse != nullptr) {
+    const std::string why = raw->refuse(raw->width, raw->height);
+    if (!why.empty()) {
+      std::snprintf(raw->error, sizeof raw->error, "%s", why.c_str());
+      png_destroy_read_struct(&png, &info, nullptr);
+      return false;
+    }
   }
   const int type = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
@@ -100,19 +113,17 @@ bool read_core(std::FILE* f, RawRead* raw) {
 
 }  // namespace
 
-bool read_png(const std::string& path, PngPicture* out, std::string* error) {
+bool read_png(const std::string& path, SizeRefusal refuse, PngPicture* out, std::string* error) {
   File file;
-  file.f = std::fopen(path.c_str(), "rb");
-  if (file.f == nullptr) {
-    *error = "cannot open";
-    return false;
-  }
+  file.f = open_input(path, error);
+  if (file.f == nullptr) return false;
   uint8_t sig[8] = {};
   if (std::fread(sig, 1, 8, file.f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
     *error = "not a PNG file";
     return false;
   }
   RawRead raw;
+  raw.refuse = refuse;
   const bool ok = read_core(file.f, &raw);
   bool result = false;
   if (!ok) {
@@ -135,85 +146,6 @@ bool read_png(const std::string& path, PngPicture* out, std::string* error) {
   std::free(raw.pixels);
   std::free(raw.rows);
   return result;
-}
-
-namespace {
-
-struct RawWrite {
-  const uint8_t* pixels = nullptr;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  const png_color* palette = nullptr;
-  int colours = 0;
-  png_bytep* rows = nullptr;  // caller's
-  char error[128] = {};
-};
-
-void raw_write_error(png_structp png, png_const_charp message) {
-  auto* raw = static_cast<RawWrite*>(png_get_error_ptr(png));
-  std::snprintf(raw->error, sizeof raw->error, "%s", message);
-  png_longjmp(png, 1);
-}
-
-bool write_core(std::FILE* f, RawWrite* raw) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, raw, raw_write_error, on_warning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_write_struct(&png, &info);
-    std::snprintf(raw->error, sizeof raw->error, "out of memory");
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, raw->width, raw->height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, raw->palette, raw->colours);
-  png_write_info(png, info);
-  png_write_image(png, raw->rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-}  // namespace
-
-bool write_indexed_png(const std::string& path, int width, int height,
-                       const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& palette,
-                       std::string* error) {
-  File file;
-  file.f = std::fopen(path.c_str(), "wb");
-  if (file.f == nullptr) {
-    *error = "cannot create";
-    return false;
-  }
-  std::vector<png_color> plte(palette.size() / 3);
-  for (size_t i = 0; i < plte.size(); ++i) {
-    plte[i] = png_color{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
-  }
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    rows[static_cast<size_t>(y)] =
-        const_cast<png_bytep>(pixels.data() + static_cast<size_t>(y) * width);
-  }
-  RawWrite raw;
-  raw.width = static_cast<uint32_t>(width);
-  raw.height = static_cast<uint32_t>(height);
-  raw.palette = plte.data();
-  raw.colours = static_cast<int>(plte.size());
-  raw.rows = rows.data();
-  if (!write_core(file.f, &raw)) {
-    *error = raw.error[0] ? raw.error : "cannot be written";
-    return false;
-  }
-  if (std::fflush(file.f) != 0) {
-    *error = "write failed";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace gxl

@@ -1,5 +1,4 @@
-// PNG files for the library tool: read any PNG as palette indices or as RGB, write an 8-bit
-// indexed PNG.
+// PNG files for the library tool: any PNG read as palette indices or as RGB.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +15,11 @@ struct PngPicture {
   std::vector<uint8_t> palette;  // indexed: red, green, blue per entry
 };
 
-// False with `error` set when the file cannot be read as a PNG.
-bool read_png(const std::string& path, PngPicture* out, std::string* error);
-bool write_indexed_png(const std::string& path, int width, int height,
-                       const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& palette,
-                       std::string* error);
+// The reason a picture of this size is not to be decoded, or empty.
+using SizeRefusal = std::string (*)(uint32_t width, uint32_t height);
+
+// False with `error` set when the file cannot be read as a PNG, or `refuse` turns its size
+// down (asked before any pixel is decoded).
+bool read_png(const std::string& path, SizeRefusal refuse, PngPicture* out, std::string* error);
 
 }  // namespace gxl

@@ -34,7 +34,8 @@ void card_close() {
 Canvas card_capture(int x, int y, int w, int h) {
   Canvas c(w, h, 0);
   for (int yy = 0; yy < h; ++yy)
-    for (int xx = 0; xx < w; ++xx) c.put(xx, yy, static_cast<int>(graphics::getpixel(x + xx, y + yy)));
+    for (int xx = 0; xx < w; ++xx)
+      c.put(xx, yy, static_cast<int>(graphics::getpixel(x + xx, y + yy)));
   return c;
 }
 

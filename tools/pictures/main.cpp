@@ -62,15 +62,9 @@ int main(int argc, char** argv) {
   std::vector<pics::Canvas> all;
   for (const auto& pic : pics::book()) {
     all.push_back(pic.draw());
-    if (!pics::write_png(dir + "/" + pic.stem + ".png", all.back())) {
-      std::fprintf(stderr, "tess_picgen: cannot write %s/%s.png\n", dir.c_str(), pic.stem.c_str());
-      return 1;
-    }
+    if (!pics::write_png(dir + "/" + pic.stem + ".png", all.back())) return 1;
   }
-  if (!write_sheet(dir + "/sheet.png", all)) {
-    std::fprintf(stderr, "tess_picgen: cannot write %s/sheet.png\n", dir.c_str());
-    return 1;
-  }
+  if (!write_sheet(dir + "/sheet.png", all)) return 1;
   if (previews) {
     std::filesystem::create_directories(dir + "/preview", ec);
     pics::write_previews(dir + "/preview");

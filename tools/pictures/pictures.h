@@ -1,4 +1,5 @@
-// The eighteen pictures of the book, each drawn by one function, in the library's order.
+// The pictures of the book, each drawn by one function; book() lists them in the order of
+// book.tsv.
 #pragma once
 
 #include <functional>

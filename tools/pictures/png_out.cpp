@@ -1,34 +1,25 @@
 #include "tools/pictures/png_out.h"
 
-#include <png.h>
-
 #include <cstdio>
+
+#include "output/indexed_png.h"
+#include "output/output_file.h"
 
 namespace pics {
 
 bool write_png_wide(const std::string& path, int w, int h, const std::vector<uint8_t>& px,
                     const std::vector<Rgb>& palette) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
+  std::vector<uint8_t> rgb;
+  for (const Rgb& c : palette) rgb.insert(rgb.end(), {c.r, c.g, c.b});
+  const pc::IndexedPicture picture{w, h, px.data(), rgb.data(), static_cast<int>(palette.size())};
+  std::vector<uint8_t> png;
+  std::string error;
+  if (!pc::encode_indexed_png(picture, pc::kPngSmall, &png, &error) ||
+      !pc::write_whole_file(path, png.data(), png.size(), &error)) {
+    std::fprintf(stderr, "tess_picgen: %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_color> pal;
-  for (const Rgb& c : palette) pal.push_back({c.r, c.g, c.b});
-  png_set_PLTE(png, info, pal.data(), static_cast<int>(pal.size()));
-  png_write_info(png, info);
-  for (int y = 0; y < h; ++y)
-    png_write_row(png, const_cast<png_bytep>(px.data() + static_cast<size_t>(y) * w));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return true;
 }
 
 bool write_png(const std::string& path, const Canvas& c) {

@@ -1,4 +1,4 @@
-// Indexed PNG output of a canvas: 8-bit pixels holding colour numbers, with the canvas's
+// Indexed PNG output of a canvas: pixels holding colour numbers, with the canvas's
 // palette (or a longer one for sheets that mix palettes).
 #pragma once
 

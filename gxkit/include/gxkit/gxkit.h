@@ -162,6 +162,13 @@ int16_t pcx_entry_palette(int16_t t, GXLIB* lib, const GXLIBENTRY& entry, uint8_
 int16_t pcx_entry_image(int16_t vtype, GXLIB* lib, const GXLIBENTRY& entry, GXHEADER* vh,
                         int16_t dtype);
 
+// The open library's own bytes, for tools that copy entries: up to `bytes` from `pos` in the
+// file (entry offsets are positions in the file), fewer where the file ends, -1 when the
+// library is not open.
+long lib_read(GXLIB* lib, uint64_t pos, void* buffer, size_t bytes);
+// The library file's length when it was opened, or -1.
+long long lib_file_size(const GXLIB* lib);
+
 // Serve the file `name` from memory instead of the disk (fuzzing and tests); a null `data`
 // removes it. The bytes must outlive every library opened from them.
 void set_memory_file(const char* name, const uint8_t* data, size_t size);

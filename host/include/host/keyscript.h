@@ -10,7 +10,7 @@
 namespace pc {
 
 struct ScriptKey {
-  uint16_t word = 0;      // BIOS key word: scan code * 256 + character code
+  uint16_t word = 0;  // BIOS key word: scan code * 256 + character code
   bool timed = false;
   uint32_t after_ms = 0;  // for a timed key: delay after the previous scripted key
 };

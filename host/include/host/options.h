@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pc {
 
 struct Options {
   bool headless = false;
-  std::string keys;                    // key script text (--keys)
+  std::string keys;                    // key script text (--keys, or the text of --keys-file)
+  std::string keys_file;               // --keys-file FILE, "-" for standard input
   std::string snap_dir;                // --snap
   std::string snap_on;                 // --snap-on LIST (empty: at key waits)
   std::string wav_path;                // --wav

@@ -4,6 +4,8 @@
 // and hands the session what it owes the outputs; it never opens a file itself.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,6 +15,7 @@
 #include "host/options.h"
 #include "host/snap_on.h"
 #include "machine/machine.h"
+#include "output/output_file.h"
 #include "output/snapshot_series.h"
 #include "output/wav_writer.h"
 
@@ -23,7 +26,7 @@ class Session {
   Session(Machine& machine, Options options, std::vector<ScriptKey> keys, ProgramMain program);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
-  // Completes what is still open, as a run that ends here would.
+  // A run that never started drops its outputs, leaving their targets as they were.
   ~Session();
 
   const Options& options() const { return options_; }
@@ -31,9 +34,12 @@ class Session {
   Machine& machine() { return machine_; }
   KeyPlayer& keys() { return keys_; }
 
-  // Opens every output the options ask for, attaches the trace to the machine and catches
-  // SIGINT, SIGTERM and SIGHUP. False, with a one-line reason, when an output cannot be made.
-  bool open(std::string* error);
+  // Opens every output the options ask for (relative paths from the folder `base`), attaches
+  // the trace to the machine and catches SIGINT, SIGTERM and SIGHUP. False, with a one-line
+  // reason, when an output cannot be made. Outputs are written beside their targets and
+  // renamed into place when the run completes; a run that never starts leaves them as they
+  // were.
+  bool open(std::string* error, int base = AT_FDCWD);
 
   // Program thread: the speaker changed.
   void speaker_changed(const SpeakerChange& change) { wav_.change(change); }
@@ -52,6 +58,9 @@ class Session {
   // the signals go. Returns the exit status: the program's, or 2, with one line, when an
   // output could not be written.
   int run_program();
+  // Ends a run whose machine was driven from elsewhere (a test stepping it itself) as
+  // run_program ends one: the exit traced, every output completed; returns the status.
+  int end_run(int status) { return complete(status, true); }
   // Emulated time the program ended at (valid once run_program returned).
   uint64_t end_cycles() const { return end_cycles_; }
 
@@ -63,7 +72,7 @@ class Session {
   SnapOn snap_on_;
   KeyPlayer keys_;
   ProgramMain program_;
-  std::FILE* trace_ = nullptr;
+  OutputFile trace_;
   WavWriter wav_;
   SnapshotSeries snapshots_;
   bool signals_held_ = false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,10 @@ class Backend {
   virtual void display_flipped() {}
   // The speaker changed (already stamped).
   virtual void speaker_changed(const SpeakerChange& change) { (void)change; }
+  // One line the user should read, about the machine's files rather than the program (the
+  // picture library cannot be read, say): on standard error, and a window may also show it
+  // on the screen.
+  virtual void notice(const std::string& line);
 };
 
 class Machine {
@@ -157,6 +162,9 @@ class Machine {
   void drew() {
     if (backend_ != nullptr) backend_->drew();
   }
+  // Hands `line` to the back end the first time `about` is named since the last reset, so a
+  // problem met again and again is told once; nothing without a back end.
+  void notice(const std::string& about, const std::string& line);
 
   // Back to the state at power-on (card in text mode, empty buffer, no handlers, start of
   // day 12:00:00, no tick adjustment, every layer's state made afresh); the back end and
@@ -198,6 +206,7 @@ class Machine {
   bool interrupts_enabled_ = true;
   Handler vectors_[256] = {};
   std::FILE* trace_ = nullptr;
+  std::set<std::string> noticed_;
   std::mutex inbox_lock_;
   std::vector<uint16_t> inbox_;
   bool quit_ = false;

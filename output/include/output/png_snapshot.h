@@ -1,15 +1,17 @@
-// Writes the screen as shown into an 8-bit indexed PNG: pixel values are colour numbers and
-// the palette is what each number shows, with fixed compression so that runs compare byte
-// for byte.
+// Writes the screen as shown into a 4-bit indexed PNG: pixel values are colour numbers and
+// the palette is what each number shows, at zlib's fastest level, the same bytes every run.
 #pragma once
+
+#include <fcntl.h>
 
 #include <cstdint>
 #include <string>
 
 namespace pc {
 
-// `pixels` holds width x height colour numbers 0..15, row by row.
+// `pixels` holds width x height colour numbers 0..15, row by row. A relative `path` is taken
+// from the folder `base`.
 bool write_indexed_png(const std::string& path, int width, int height, const uint8_t* pixels,
-                       const uint8_t palette[16][3], std::string* error);
+                       const uint8_t palette[16][3], std::string* error, int base = AT_FDCWD);
 
 }  // namespace pc

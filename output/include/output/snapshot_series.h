@@ -1,10 +1,14 @@
 // --snap: the screen as shown, written as DIR/NNNN.png (0000, 0001, ...) and listed in
 // DIR/index.tsv with its BIOS mode, the emulated milliseconds it was taken at, and what took
-// it ("key", "flip", "mode", "every").
+// it ("key", "flip", "mode", "every"). Snapshots are written into a new folder beside DIR,
+// which takes DIR's place only when the run completes, so a folder always holds one whole
+// run: an older run's snapshots there are replaced as a whole, and a run that fails leaves
+// the folder as it was.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "machine/video_card.h"
@@ -16,22 +20,32 @@ class SnapshotSeries {
   SnapshotSeries() = default;
   SnapshotSeries(const SnapshotSeries&) = delete;
   SnapshotSeries& operator=(const SnapshotSeries&) = delete;
-  ~SnapshotSeries();
+  ~SnapshotSeries() { abandon(); }
 
-  // Makes the folder (taken as an absolute path now) and starts its index.
-  bool open(const std::string& dir, std::string* error);
-  bool is_open() const { return index_ != nullptr; }
-  // Writes what `card` shows at emulated time `cycles`. A snapshot that cannot be written
-  // leaves the run going; finish() reports the first such failure.
+  // The target must be new, empty, or hold snapshots only (index.tsv and NNNN.png); its
+  // missing parents are made. A relative `dir` is taken from the folder `base`.
+  bool open(const std::string& dir, std::string* error, int base = AT_FDCWD);
+  bool is_open() const { return work_fd_ >= 0; }
+  // The next NNNN.png, what `card` shows at emulated time `cycles`, and its index line
+  // (`why` took it). After a failed write no more are written and the run goes on; the
+  // failure, one line naming the file, is what finish reports.
   void take(const VideoCard& card, uint64_t cycles, const char* why);
-  // Closes the index. False, with the first failure, when anything could not be written.
+  // Writes the index and puts the folder in the target's place; false, with one line, when
+  // anything could not be written, and then the target is as it was.
   bool finish(std::string* error);
+  // Drops the run's snapshots; the target stays as it was.
+  void abandon();
 
  private:
-  std::string dir_;
-  std::FILE* index_ = nullptr;
+  std::string shown_;  // the target, as given
+  std::string dir_;    // the folder replaced: the target, or the folder its link names
+  std::string work_;   // the folder written into, beside the target
+  int base_ = AT_FDCWD;
+  int work_fd_ = -1;
+  bool replace_ = false;  // the target holds an older run
   int count_ = 0;
-  std::string error_;
+  std::string index_;
+  std::string error_;  // the first failure
 };
 
 }  // namespace pc

@@ -1,6 +1,6 @@
-// gxl: lists, extracts, verifies and packs the book's picture library, and turns PNG
-// pictures into the 16-colour PCX files the library holds. It reads libraries through the
-// kit itself, so it finds and decodes entries exactly as the program does.
+// gxl's commands: listing, extracting, verifying and packing the book's picture library, and
+// turning PNG pictures into the 16-colour PCX files the library holds. Libraries are read
+// through the kit itself, so entries are found and decoded exactly as the program does.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -8,10 +8,19 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "gxkit/gxkit.h"
-#include "tools/gxl/pcx_write.h"
+#include "gxkit/library_format.h"
+#include "output/file_identity.h"
+#include "output/indexed_png.h"
+#include "output/message_text.h"
+#include "output/output_file.h"
+#include "tools/gxl/colours.h"
+#include "tools/gxl/commands.h"
+#include "tools/gxl/input_file.h"
 #include "tools/gxl/png_io.h"
 
 namespace {
@@ -30,21 +39,37 @@ const char kHelp[] =
     "  gxl pack OUT FILE...         PCX files into a library, in the order given, each under\n"
     "                               its base name (8.3); stamps from SOURCE_DATE_EPOCH or a\n"
     "                               fixed date, so the output depends on the inputs only\n"
-    "  gxl pcx [--screen WxH] IN.png OUT.pcx\n"
+    "  gxl pcx [--screen WxH] [--any-size] IN.png OUT.pcx\n"
     "                               a PNG of at most 16 colours into a 16-colour PCX\n"
     "                               (version 5, 4 planes, run-length); --screen sets the\n"
-    "                               screen size recorded in the header (default: the picture's)\n"
+    "                               screen size recorded in the header (default: the picture's);\n"
+    "                               a picture larger than the kit can read is refused unless\n"
+    "                               --any-size, for tests of damaged libraries\n"
     "  gxl --help                   this text\n"
     "Names are looked up as the program does it: case does not matter, 8.3 form.\n";
 
-int usage(const char* message) {
-  std::fprintf(stderr, "gxl: %s (gxl --help for usage)\n", message);
+// Messages carry names from the command line and the library: shown escaped.
+int usage(const std::string& message) {
+  std::fprintf(stderr, "gxl: %s (gxl --help for usage)\n", pc::escaped(message).c_str());
   return kUsage;
 }
 
 int fault(const std::string& message) {
-  std::fprintf(stderr, "gxl: %s\n", message.c_str());
+  std::fprintf(stderr, "gxl: %s\n", pc::escaped(message).c_str());
   return kFault;
+}
+
+// An output that is one of the inputs is refused before anything is read or written.
+bool refuse_same(const std::string& output, const std::vector<std::string>& inputs, int* status) {
+  for (const std::string& input : inputs) {
+    if (pc::same_file(output, input)) {
+      std::fprintf(stderr, "gxl: %s: the output is the input %s\n", pc::escaped(output).c_str(),
+                   pc::escaped(input).c_str());
+      *status = kUsage;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string code_text(int16_t code) {
@@ -78,23 +103,9 @@ std::string with_code(int16_t code) {
   return code_text(code) + " (" + std::to_string(code) + ")";
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>* out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  out->clear();
-  uint8_t chunk[65536];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+int write_output(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string error;
+  return pc::write_whole_file(path, bytes.data(), bytes.size(), &error) ? kOk : fault(error);
 }
 
 bool ends_with_png(const std::string& s) {
@@ -136,14 +147,18 @@ struct Library {
 };
 
 int16_t open_library(const std::string& path, Library* l) {
-  if (path.size() > 64) return gx::gxERR_OPEN;
   gx::GXSETBUFFER(l->buffer, sizeof l->buffer);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f != nullptr) {
-    if (std::fseek(f, 0, SEEK_END) == 0) l->file_size = std::ftell(f);
-    std::fclose(f);
-  }
-  return gx::GXOPENLIB(1, path.c_str(), &l->lib, nullptr, 0);
+  const int16_t r = gx::GXOPENLIB(1, path.c_str(), &l->lib, nullptr, 0);
+  l->file_size = gx::lib_file_size(&l->lib);
+  return r;
+}
+
+// The entry's own bytes, read through the open library: only what the entry holds, and
+// only what the file really gave, whatever it held when it was opened.
+bool entry_bytes(Library& l, const gx::GXLIBENTRY& e, std::vector<uint8_t>* out) {
+  if (static_cast<long long>(e.offset) + e.size > l.file_size) return false;
+  out->resize(e.size);
+  return e.size == 0 || gx::lib_read(&l.lib, e.offset, out->data(), e.size) == long(e.size);
 }
 
 // ---- list ---------------------------------------------------------------------------------
@@ -217,15 +232,19 @@ int extract_png(Library& l, const gx::GXLIBENTRY& e, const std::vector<uint8_t>&
     const int colours = std::min(16, 1 << std::min(bits, 4));
     palette.assign(h.clrma, h.clrma + 3 * colours);
   }
+  std::vector<uint8_t> png;
   std::string error;
-  if (!gxl::write_indexed_png(out, w, hgt, pixels, palette, &error)) {
+  const pc::IndexedPicture picture{w, hgt, pixels.data(), palette.data(),
+                                   static_cast<int>(palette.size() / 3)};
+  if (!pc::encode_indexed_png(picture, pc::kPngSmall, &png, &error)) {
     return fault(out + ": " + error);
   }
-  return kOk;
+  return write_output(out, png);
 }
 
 int cmd_extract(const std::vector<std::string>& args) {
   if (args.size() != 3) return usage("extract takes LIB NAME OUT");
+  if (int status = 0; refuse_same(args[2], {args[0]}, &status)) return status;
   Library l;
   int16_t r = open_library(args[0], &l);
   if (r < 0) return fault(args[0] + ": " + with_code(r));
@@ -233,34 +252,22 @@ int cmd_extract(const std::vector<std::string>& args) {
   r = gx::GXOPENFILE(&l.lib, args[1].c_str(), &e);
   if (r < 0) return fault(args[1] + ": " + with_code(r));
   gx::GXCLOSEFILE(&l.lib);
-  if (static_cast<long long>(e.offset) + e.size > l.file_size) {
+  std::vector<uint8_t> bytes;
+  if (!entry_bytes(l, e, &bytes)) {
     return fault(args[1] + ": entry runs past the end of the library");
   }
-  std::vector<uint8_t> all;
-  if (!read_file(args[0], &all)) return fault(args[0] + ": cannot be read");
-  const std::vector<uint8_t> bytes(all.begin() + e.offset, all.begin() + e.offset + e.size);
   if (ends_with_png(args[2])) return extract_png(l, e, bytes, args[2]);
-  if (!write_file(args[2], bytes)) return fault(args[2] + ": cannot be written");
-  return kOk;
+  return write_output(args[2], bytes);
 }
 
 // ---- verify -------------------------------------------------------------------------------
 
 // Decodes the entry's bytes as the only entry of a library held in memory.
-int16_t decode_alone(const std::string& path, const gx::GXLIBENTRY& e) {
-  std::vector<uint8_t> all;
-  if (!read_file(path, &all) || static_cast<uint64_t>(e.offset) + e.size > all.size()) {
-    return gx::gxERR_READ;
-  }
-  std::vector<uint8_t> lib(128 + 26, 0);
-  lib[0] = 0x01;
-  lib[1] = 0xCA;
-  lib[94] = 1;
-  std::memcpy(lib.data() + 129, e.name, 12);
-  const uint32_t offset = 128 + 26;
-  std::memcpy(lib.data() + 128 + 14, &offset, 4);
-  std::memcpy(lib.data() + 128 + 18, &e.size, 4);
-  lib.insert(lib.end(), all.begin() + e.offset, all.begin() + e.offset + e.size);
+int16_t decode_alone(Library& l, const gx::GXLIBENTRY& e) {
+  gx::LibraryEntry only;
+  only.raw_name = std::string(e.name, gx::kEntryNameBytes);
+  if (!entry_bytes(l, e, &only.data)) return gx::gxERR_READ;
+  const std::vector<uint8_t> lib = gx::pack_library({only});
   static const char kName[] = "gxl verify: one entry";
   gx::set_memory_file(kName, lib.data(), lib.size());
   gx::GXLIB one;
@@ -277,6 +284,20 @@ int16_t decode_alone(const std::string& path, const gx::GXLIBENTRY& e) {
   return r;
 }
 
+// Whether a lookup asking for a stored name matches exactly that name: printable, upper
+// case, no wildcard, the dot in its place. A lookup finds the first entry of such a name,
+// so duplicates show in one pass over the directory.
+bool plain_name(const std::string& stored) {
+  for (size_t i = 0; i < stored.size(); ++i) {
+    const char c = stored[i];
+    if (c < 0x20 || c > 0x7E || (c >= 'a' && c <= 'z') || c == '*' || c == '?' ||
+        (c == '.') != (i == 8)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int cmd_verify(const std::vector<std::string>& args) {
   if (args.size() != 1) return usage("verify takes LIB");
   Library l;
@@ -287,7 +308,8 @@ int cmd_verify(const std::vector<std::string>& args) {
     std::printf("%s: entry %u %s: %s\n", args[0].c_str(), i, name.c_str(), what.c_str());
     ++faults;
   };
-  const long long directory_end = 128 + 26LL * l.lib.entries;
+  std::unordered_map<std::string, uint32_t> first_of_name;
+  const long long directory_end = static_cast<long long>(gx::directory_end(l.lib.entries));
   if (directory_end > l.file_size) {
     std::printf("%s: directory of %u entries runs past the end of the file\n", args[0].c_str(),
                 l.lib.entries);
@@ -307,11 +329,13 @@ int cmd_verify(const std::vector<std::string>& args) {
                  std::to_string(e.size) + ")");
       continue;
     }
-    gx::GXLIBENTRY found;
-    std::string lookup_name(e.name, e.name + 12);
-    const int16_t fr = gx::GXOPENFILE(&l.lib, lookup_name.c_str(), &found);
-    if (fr < 0 || found.offset != e.offset) {
-      report(i, name, "a lookup of its name does not find it (duplicate or malformed name)");
+    const std::string stored(e.name, gx::kEntryNameBytes);
+    if (!plain_name(stored)) {
+      report(i, name, "a lookup of its name cannot find it exactly (malformed name)");
+    } else if (const auto [first, added] = first_of_name.try_emplace(stored, i); !added) {
+      report(i, name,
+             "a lookup of its name finds entry " + std::to_string(first->second) +
+                 " first (duplicate name)");
     }
     gx::PCXHEADER h;
     const int16_t hr = gx::pcx_entry_header(&l.lib, e, &h);
@@ -319,7 +343,7 @@ int cmd_verify(const std::vector<std::string>& args) {
       report(i, name, with_code(hr));
       continue;
     }
-    if (e.size < 128) {
+    if (e.size < sizeof(gx::PCXHEADER)) {
       report(i, name, "shorter than a PCX header");
       continue;
     }
@@ -332,33 +356,13 @@ int cmd_verify(const std::vector<std::string>& args) {
     gx::PCXFREEIMAGE(&vh);
     // The kit reads on past an entry's end, into whatever follows; the entry alone must be
     // the whole picture.
-    const int16_t alone = decode_alone(args[0], e);
+    const int16_t alone = decode_alone(l, e);
     if (alone < 0) report(i, name, "picture data runs past the entry's end: " + with_code(alone));
   }
   return faults ? kFault : kOk;
 }
 
 // ---- pack ---------------------------------------------------------------------------------
-
-// The 8.3 directory name of a file's base name, or empty when it does not fit.
-std::string directory_name(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = base.find('.');
-  const std::string stem = base.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? "" : base.substr(dot + 1);
-  if (stem.empty() || stem.size() > 8 || ext.size() > 3) return "";
-  std::string out(12, ' ');
-  out[8] = '.';
-  for (size_t i = 0; i < stem.size(); ++i) out[i] = stem[i];
-  for (size_t i = 0; i < ext.size(); ++i) out[9 + i] = ext[i];
-  for (char& c : out) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u > 0x7E || c == '*' || c == '?') return "";
-    c = static_cast<char>(std::toupper(u));
-  }
-  return out;
-}
 
 // DOS date and time stamps: from SOURCE_DATE_EPOCH when set, else a fixed day of the book.
 void stamps(uint16_t* date, uint16_t* time) {
@@ -383,61 +387,72 @@ void stamps(uint16_t* date, uint16_t* time) {
   *time = static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
 
-void put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  v[at] = static_cast<uint8_t>(x);
-  v[at + 1] = static_cast<uint8_t>(x >> 8);
-}
-
-void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  put16(v, at, x & 0xFFFF);
-  put16(v, at + 2, x >> 16);
-}
-
 int cmd_pack(const std::vector<std::string>& args) {
   if (args.size() < 2) return usage("pack takes OUT FILE...");
   const std::vector<std::string> inputs(args.begin() + 1, args.end());
-  if (inputs.size() > 65535) return fault("too many files");
-  std::vector<std::vector<uint8_t>> data(inputs.size());
-  std::vector<std::string> names(inputs.size());
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    names[i] = directory_name(inputs[i]);
-    if (names[i].empty()) return fault(inputs[i] + ": base name does not fit the 8.3 form");
-    for (size_t j = 0; j < i; ++j) {
-      if (names[j] == names[i]) return fault(inputs[i] + ": a second entry of the same name");
-    }
-    if (!read_file(inputs[i], &data[i])) return fault(inputs[i] + ": cannot be read");
-    if (data[i].size() < 128 || data[i][0] != 10) return fault(inputs[i] + ": not a PCX file");
-  }
-  const size_t n = inputs.size();
-  std::vector<uint8_t> out(128 + 26 * n, 0);
-  out[0] = 0x01;
-  out[1] = 0xCA;
-  put16(out, 94, static_cast<uint32_t>(n));
+  if (int status = 0; refuse_same(args[0], inputs, &status)) return status;
+  if (inputs.size() > gx::kLibraryMaxEntries) return fault("too many files");
+  // Inputs together may hold what a library can address once its directory is in place;
+  // an input past that is refused as soon as the reading gets there.
+  uint64_t total = gx::directory_end(inputs.size());
+  std::unordered_set<std::string> names;
+  std::vector<gx::LibraryEntry> entries(inputs.size());
   uint16_t date = 0, time = 0;
   stamps(&date, &time);
-  uint64_t offset = out.size();
-  for (size_t i = 0; i < n; ++i) {
-    const size_t at = 128 + 26 * i;
-    std::memcpy(out.data() + at + 1, names[i].data(), 12);
-    if (offset + data[i].size() > 0xFFFFFFFFull) return fault("library larger than 4 GiB");
-    put32(out, at + 14, static_cast<uint32_t>(offset));
-    put32(out, at + 18, static_cast<uint32_t>(data[i].size()));
-    put16(out, at + 22, date);
-    put16(out, at + 24, time);
-    offset += data[i].size();
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    gx::LibraryEntry& e = entries[i];
+    e.name = inputs[i];
+    e.date = date;
+    e.time = time;
+    const std::string name = gx::entry_name(inputs[i]);
+    if (name.empty()) return fault(inputs[i] + ": base name does not fit the 8.3 form");
+    if (!names.insert(name).second) return fault(inputs[i] + ": a second entry of the same name");
+    std::string error;
+    if (!gxl::read_input(inputs[i], gx::kLibraryMaxBytes - total, &e.data, &error)) {
+      return fault(inputs[i] + ": " + error);
+    }
+    total += e.data.size();
+    if (e.data.size() < sizeof(gx::PCXHEADER) || e.data[0] != 10) {
+      return fault(inputs[i] + ": not a PCX file");
+    }
   }
-  for (const auto& d : data) out.insert(out.end(), d.begin(), d.end());
-  if (!write_file(args[0], out)) return fault(args[0] + ": cannot be written");
-  return kOk;
+  const std::vector<uint8_t> out = gx::pack_library(entries);
+  if (out.empty()) return fault("library larger than 4 GiB");
+  return write_output(args[0], out);
 }
 
 // ---- pcx ----------------------------------------------------------------------------------
 
+// A picture the kit could never read, refused from the PNG's header before its pixels are
+// decoded: the four planes must fit a virtual picture, the size the PCX header's fields.
+std::string pcx_refusal(uint32_t width, uint32_t height) {
+  const uint64_t bplin = ((width + 7) / 8 + 1) & ~uint64_t{1};
+  if (width > 65535 || height > 65535 || 4 * bplin * height > gx::kMaxVirtualBytes) {
+    return std::to_string(width) + "x" + std::to_string(height) +
+           " is larger than a 16-colour picture the kit can read (" +
+           std::to_string(gx::kMaxVirtualBytes) + " bytes of planes)";
+  }
+  return "";
+}
+
+// With --any-size, pictures the kit cannot read are written, for tests of damaged libraries;
+// the bound then is the PCX header's fields and 64 Mi pixels decoded.
+std::string pcx_any_size_refusal(uint32_t width, uint32_t height) {
+  if (width > 65535 || height > 65535 || uint64_t{width} * height > (uint64_t{1} << 26)) {
+    return std::to_string(width) + "x" + std::to_string(height) +
+           " is larger than a PCX header or 64 Mi pixels";
+  }
+  return "";
+}
+
 int cmd_pcx(const std::vector<std::string>& args) {
   int screen_w = 0, screen_h = 0;
+  bool any_size = false;
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--screen") {
+    if (args[i] == "--any-size") {
+      any_size = true;
+    } else if (args[i] == "--screen") {
       if (i + 1 >= args.size()) return usage("--screen takes WxH");
       char x = 0;
       char tail = 0;
@@ -450,22 +465,24 @@ int cmd_pcx(const std::vector<std::string>& args) {
       rest.push_back(args[i]);
     }
   }
-  if (rest.size() != 2) return usage("pcx takes [--screen WxH] IN.png OUT.pcx");
+  if (rest.size() != 2) return usage("pcx takes [--screen WxH] [--any-size] IN.png OUT.pcx");
+  if (int status = 0; refuse_same(rest[1], {rest[0]}, &status)) return status;
   gxl::PngPicture png;
   std::string error;
-  if (!gxl::read_png(rest[0], &png, &error)) return fault(rest[0] + ": " + error);
+  if (!gxl::read_png(rest[0], any_size ? pcx_any_size_refusal : pcx_refusal, &png, &error)) {
+    return fault(rest[0] + ": " + error);
+  }
   std::vector<uint8_t> indices;
   uint8_t palette[48];
   if (!gxl::to_sixteen_colours(png, &indices, palette, &error)) {
     return fault(rest[0] + ": " + error);
   }
-  if (screen_w == 0) {
-    screen_w = png.width;
-    screen_h = png.height;
-  }
+  gx::PcxLayout layout;
+  layout.screen_width = screen_w;
+  layout.screen_height = screen_h;
   const std::vector<uint8_t> pcx =
-      gxl::encode_pcx16(png.width, png.height, indices, palette, screen_w, screen_h);
-  if (!write_file(rest[1], pcx)) return fault(rest[1] + ": cannot be written");
+      gx::encode_pcx(png.width, png.height, indices.data(), palette, layout);
+  if (write_output(rest[1], pcx) != kOk) return kFault;
   if (((png.width + 7) / 8) % 2 != 0) {
     // Plane lines are padded to an even length, as the format asks; Pillow's 4-plane reader
     // assumes unpadded lines, so it cannot check such a picture.
@@ -479,10 +496,12 @@ int cmd_pcx(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) return usage("no command");
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
+namespace gxl {
+
+int run(const std::vector<std::string>& argv) {
+  if (argv.empty()) return usage("no command");
+  const std::string& command = argv[0];
+  const std::vector<std::string> args(argv.begin() + 1, argv.end());
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kHelp, stdout);
     return kOk;
@@ -492,5 +511,7 @@ int main(int argc, char** argv) {
   if (command == "verify") return cmd_verify(args);
   if (command == "pack") return cmd_pack(args);
   if (command == "pcx") return cmd_pcx(args);
-  return usage(("unknown command " + command).c_str());
+  return usage("unknown command " + command);
 }
+
+}  // namespace gxl

@@ -1,8 +1,7 @@
-#include "tools/gxl/pcx_write.h"
+#include "tools/gxl/colours.h"
 
+#include <algorithm>
 #include <cstring>
-
-#include "gxkit/gxkit.h"
 
 namespace gxl {
 
@@ -15,61 +14,7 @@ const uint8_t kStandard[48] = {
     85, 85,  255, 255, 255, 85,  85,  255, 85, 255, 255, 255, 85,  255, 255, 255,
 };
 
-void put_run(std::vector<uint8_t>* out, uint8_t value, int count) {
-  if (count > 1 || value >= 0xC0) out->push_back(static_cast<uint8_t>(0xC0 | count));
-  out->push_back(value);
-}
-
-// One plane line; runs never cross into the next line, as every PCX reader expects.
-void encode_line(const uint8_t* line, int bytes, std::vector<uint8_t>* out) {
-  int i = 0;
-  while (i < bytes) {
-    int n = 1;
-    while (i + n < bytes && n < 63 && line[i + n] == line[i]) ++n;
-    put_run(out, line[i], n);
-    i += n;
-  }
-}
-
 }  // namespace
-
-std::vector<uint8_t> encode_pcx16(int width, int height, const std::vector<uint8_t>& pixels,
-                                  const uint8_t palette[48], int screen_width, int screen_height) {
-  gx::PCXHEADER h;
-  h.manuf = 10;
-  h.hard = 5;
-  h.encod = 1;
-  h.bitpx = 1;
-  h.x1 = 0;
-  h.y1 = 0;
-  h.x2 = static_cast<uint16_t>(width - 1);
-  h.y2 = static_cast<uint16_t>(height - 1);
-  h.hres = static_cast<uint16_t>(screen_width);
-  h.vres = static_cast<uint16_t>(screen_height);
-  std::memcpy(h.clrma, palette, 48);
-  h.nplanes = 4;
-  int bplin = (width + 7) / 8;
-  bplin += bplin & 1;
-  h.bplin = static_cast<uint16_t>(bplin);
-  h.palinfo = 1;
-  h.shres = static_cast<uint16_t>(screen_width);
-  h.svres = static_cast<uint16_t>(screen_height);
-
-  std::vector<uint8_t> out(sizeof h);
-  std::memcpy(out.data(), &h, sizeof h);
-  std::vector<uint8_t> line(static_cast<size_t>(bplin));
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = pixels.data() + static_cast<size_t>(y) * width;
-    for (int p = 0; p < 4; ++p) {
-      std::fill(line.begin(), line.end(), 0);
-      for (int x = 0; x < width; ++x) {
-        if ((row[x] >> p) & 1) line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-      }
-      encode_line(line.data(), bplin, &out);
-    }
-  }
-  return out;
-}
 
 bool to_sixteen_colours(const PngPicture& png, std::vector<uint8_t>* indices, uint8_t palette[48],
                         std::string* error) {

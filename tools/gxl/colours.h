@@ -1,5 +1,4 @@
-// 16-colour PCX files as the book's library holds them: version 5, 4 planes of 1 bit,
-// run-length encoded, the palette in the header.
+// Any PNG brought down to the 16 colour numbers and the palette of a 16-colour PCX.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +8,6 @@
 #include "tools/gxl/png_io.h"
 
 namespace gxl {
-
-// Pixel values 0..15, one a byte, row after row; `palette` 16 x red, green, blue.
-std::vector<uint8_t> encode_pcx16(int width, int height, const std::vector<uint8_t>& pixels,
-                                  const uint8_t palette[48], int screen_width, int screen_height);
 
 // Reduces a PNG to at most 16 colour numbers and their palette. An indexed PNG keeps its
 // indices and palette; an RGB one whose colours all belong to the standard 16-colour palette

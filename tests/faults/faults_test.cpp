@@ -1,0 +1,221 @@
+// Faults injected into the file calls of whole runs (strace's syscall fault injection: the
+// Nth write fails with ENOSPC, the Nth read of an input with EIO, the Nth rename with EXDEV),
+// for every N a clean run makes: each run ends in its status with at most one line, leaves
+// every output complete or absent, no temporary file, and its inputs as they were.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/scenario.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr char kStrace[] = "/usr/bin/strace";
+
+// Every regular file under `dir` by its path relative to it, with its bytes.
+std::map<std::string, std::string> files_in(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) {
+      out[fs::relative(e.path(), dir).string()] = scenario::read_file(e.path());
+    }
+  }
+  return out;
+}
+
+struct Fault {
+  const char* calls;  // strace's syscall list
+  const char* error;
+  bool inputs_only;  // count only the calls on the run's inputs (strace -P)
+};
+
+const Fault kFaults[] = {
+    {"write", "ENOSPC", false},
+    {"read", "EIO", true},
+    {"rename,renameat,renameat2", "EXDEV", false},
+};
+
+struct Command {
+  std::string name;
+  std::vector<std::vector<std::string>> setup;  // run first, in the work folder beside iter.gxl
+  std::vector<std::string> argv;                // then this, under the faults
+  std::vector<std::string> inputs;              // files it reads (all must stay as they were)
+  std::vector<std::string> outputs;             // files or folders it writes
+  int fault_status;                             // how a run whose output fails ends
+  int read_status;                              // how a run whose input fails ends
+  bool outputs_show_inputs;  // an input that cannot be read changes what the outputs hold
+  const char* says;          // the start of its one line
+};
+
+// The number of the traced calls a clean run makes.
+int count_calls(const fs::path& dir, const std::vector<std::string>& trace_args, const Command& c) {
+  std::vector<std::string> argv = trace_args;
+  argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+  scenario::RunOptions options;
+  options.cwd = dir;
+  scenario::run_raw(kStrace, argv, options);
+  std::ifstream log(dir / "strace.log");
+  int n = 0;
+  for (std::string line; std::getline(log, line);) n += line.find(" = ") != std::string::npos;
+  fs::remove(dir / "strace.log");
+  return n;
+}
+
+void run_with_faults(const Command& c) {
+  if (!fs::exists(kStrace)) GTEST_SKIP() << "strace is not installed";
+  const fs::path dir =
+      fs::temp_directory_path() / ("tess_faults_" + c.name + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TESS_BINARY_DIR) / "iter.gxl", dir / "iter.gxl");
+  scenario::RunOptions options;
+  options.cwd = dir;
+  for (const auto& step : c.setup) {
+    ASSERT_EQ(scenario::run_raw(step[0], {step.begin() + 1, step.end()}, options).status, 0);
+  }
+  const std::map<std::string, std::string> inputs = files_in(dir);
+  const scenario::Run clean =
+      scenario::run_raw(c.argv[0], {c.argv.begin() + 1, c.argv.end()}, options);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const std::map<std::string, std::string> complete = files_in(dir);
+  const auto clear_outputs = [&] {
+    for (const std::string& out : c.outputs) fs::remove_all(dir / out);
+  };
+  clear_outputs();
+  int runs = 0;
+  for (const Fault& f : kFaults) {
+    // LeakSanitizer cannot stop a process that a tracer holds; the sanitizer build's other
+    // checks stay on.
+    std::vector<std::string> trace = {"-f",
+                                      "-o",
+                                      "strace.log",
+                                      "-E",
+                                      "ASAN_OPTIONS=detect_leaks=0",
+                                      "-e",
+                                      std::string("trace=") + f.calls};
+    if (f.inputs_only) {
+      for (const std::string& input : c.inputs) {
+        trace.insert(trace.end(), {"-P", (dir / input).string()});
+      }
+    }
+    const int calls = count_calls(dir, trace, c);
+    clear_outputs();
+    // Every call up to 25, else a spread of them.
+    const int step = std::max(1, calls / 25);
+    int told = 0;  // runs that said something: the faults did reach the run
+    for (int n = 1; n <= calls; n += step) {
+      SCOPED_TRACE(std::string(f.calls) + " #" + std::to_string(n) + " of " +
+                   std::to_string(calls));
+      std::vector<std::string> argv = trace;
+      argv.insert(argv.end(), {"-e", "inject=" + std::string(f.calls) + ":error=" + f.error +
+                                         ":when=" + std::to_string(n)});
+      argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+      const scenario::Run run = scenario::run_raw(kStrace, argv, options);
+      std::string injected;
+      {
+        std::ifstream log(dir / "strace.log");
+        for (std::string line; std::getline(log, line);) {
+          if (line.find("(INJECTED)") != std::string::npos) injected = line;
+        }
+      }
+      fs::remove(dir / "strace.log");
+      if (run.err.find("Sanitizer") != std::string::npos &&
+          run.err.find("CHECK failed") != std::string::npos) {
+        // The sanitizer build's runtime writes for itself too; a fault there is its own.
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const auto& [name, bytes] : inputs) {
+          fs::create_directories((dir / name).parent_path());
+          std::ofstream(dir / name, std::ios::binary) << bytes;
+        }
+        continue;
+      }
+      ++runs;
+      // The line itself may be what failed to be written.
+      const bool on_stderr = injected.find("write(2,") != std::string::npos;
+      const bool read_fault = std::string(f.calls) == "read";
+      const int failed = read_fault ? c.read_status : c.fault_status;
+      EXPECT_TRUE(run.status == 0 || run.status == failed) << run.status << ": " << run.err << "\n"
+                                                           << injected;
+      told += !run.err.empty();
+      if (!on_stderr) {
+        EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        if (!run.err.empty()) {
+          EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
+        }
+        if (run.status != 0) {
+          EXPECT_FALSE(run.err.empty());
+        }
+      }
+      // Every file is complete or absent; nothing half written, nothing left beside.
+      for (const auto& [name, bytes] : files_in(dir)) {
+        EXPECT_TRUE(name[0] != '.' && name.find("/.") == std::string::npos)
+            << "left behind: " << name;
+        const auto was = complete.find(name);
+        if (was == complete.end()) {
+          ADD_FAILURE() << "a file no clean run makes: " << name;
+        } else if (!(read_fault && c.outputs_show_inputs) || inputs.count(name) != 0) {
+          EXPECT_EQ(bytes == was->second, true) << name << " is not the complete file";
+        }
+      }
+      for (const auto& [name, bytes] : inputs) {
+        EXPECT_EQ(scenario::read_file(dir / name) == bytes, true) << name << " changed";
+      }
+      if (run.status == 0) {
+        for (const std::string& out : c.outputs) EXPECT_TRUE(fs::exists(dir / out)) << out;
+      }
+      clear_outputs();
+    }
+    EXPECT_GT(told, 0) << f.calls;
+  }
+  EXPECT_GT(runs, 3);
+  fs::remove_all(dir);
+}
+
+TEST(Faults, TheProgramsOutputs) {
+  const std::string t = (fs::path(TESS_BINARY_DIR) / "tessellon").string();
+  // A library that cannot be read is told in one line and the book goes on without it.
+  run_with_faults({"tessellon",
+                   {},
+                   {t, "--headless", "--keys", "space esc", "--snap", "s", "--trace", "t.txt",
+                    "--wav", "w.wav"},
+                   {"iter.gxl"},
+                   {"s", "t.txt", "w.wav"},
+                   2,
+                   0,
+                   true,
+                   "tessellon: "});
+}
+
+TEST(Faults, GxlExtractAndPack) {
+  const std::string g = (fs::path(TESS_BINARY_DIR) / "gxl").string();
+  run_with_faults({"extract",
+                   {},
+                   {g, "extract", "iter.gxl", "menu2.pcx", "m.png"},
+                   {"iter.gxl"},
+                   {"m.png"},
+                   1,
+                   1,
+                   false,
+                   "gxl: "});
+  run_with_faults({"pack",
+                   {{g, "extract", "iter.gxl", "dots1.pcx", "dots1.pcx"},
+                    {g, "extract", "iter.gxl", "menu2.pcx", "menu2.pcx"}},
+                   {g, "pack", "two.gxl", "dots1.pcx", "menu2.pcx"},
+                   {"dots1.pcx", "menu2.pcx"},
+                   {"two.gxl"},
+                   1,
+                   1,
+                   false,
+                   "gxl: "});
+}
+
+}  // namespace
