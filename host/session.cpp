@@ -37,6 +37,10 @@ int Session::stop_signal() {
   return caught_stop_signal();
 }
 
+int Session::stop_signal_fd() {
+  return pc::stop_signal_fd();
+}
+
 int Session::run_program() {
   int status = 0;
   try {

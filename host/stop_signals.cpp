@@ -1,6 +1,10 @@
 #include "stop_signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 namespace pc {
@@ -10,14 +14,28 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<int> g_caught{0};
 struct sigaction g_previous[3];
+// The self-pipe: [0] is waited on, [1] written by the handler.
+int g_pipe[2] = {-1, -1};
 
 extern "C" void on_stop_signal(int signal) {
   g_caught.store(signal);
+  if (g_pipe[1] >= 0) {
+    const int saved = errno;
+    const char byte = 1;
+    // A full pipe already says that a signal came; nothing more to tell.
+    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+    errno = saved;
+  }
 }
 
 }  // namespace
 
 void catch_stop_signals() {
+  if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
+  // A signal of an earlier run is not this run's.
+  char drain[64];
+  while (g_pipe[0] >= 0 && ::read(g_pipe[0], drain, sizeof drain) > 0) {
+  }
   g_caught.store(0);
   struct sigaction action {};
   action.sa_handler = &on_stop_signal;
@@ -31,6 +49,10 @@ void release_stop_signals() {
 
 int caught_stop_signal() {
   return g_caught.load();
+}
+
+int stop_signal_fd() {
+  return g_pipe[0];
 }
 
 }  // namespace pc

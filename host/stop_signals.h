@@ -1,5 +1,6 @@
 // SIGINT, SIGTERM and SIGHUP caught for the length of a run: the handler only records the
-// signal; the back ends look at it at their next call and end the program as at any end.
+// signal and writes a byte to a pipe; the back ends look at it at their next call, or wait
+// on the pipe, and end the program as at any end.
 #pragma once
 
 namespace pc {
@@ -8,5 +9,9 @@ void catch_stop_signals();
 void release_stop_signals();
 // The signal caught since catch_stop_signals(), or 0. Async-signal-safe to set.
 int caught_stop_signal();
+// A descriptor that turns readable once a stop signal has been caught since
+// catch_stop_signals(), for a thread that waits for one; -1 when there is none. It stays
+// open for the life of the process, so a waiter never races its closing.
+int stop_signal_fd();
 
 }  // namespace pc

@@ -98,8 +98,7 @@ WindowSize window_size(int scale, int usable_w, int usable_h) {
 }
 
 bool cursor_shown(bool fullscreen, uint32_t now_ms, uint32_t last_motion_ms) {
-  constexpr uint32_t kShownAfterMotionMs = 1000;
-  return !fullscreen && now_ms - last_motion_ms < kShownAfterMotionMs;
+  return !fullscreen && now_ms - last_motion_ms < kCursorShownMs;
 }
 
 int prescale_factor(int src, int dst) {
@@ -231,9 +230,21 @@ bool Display::update(const VideoCard& card, bool force) {
                            [this](uint32_t px) { return px == uniform_argb_; });
     have_frame_ = upload(width, height);
   }
-  if (!changed && !force) return false;
+  // A quick first frame is made sharp at the next look, whatever it finds.
+  if (!changed && !force && !blurred_) return false;
+  return present(true);
+}
+
+bool Display::update_first(const VideoCard& card) {
+  quick_ = true;
+  const bool presented = update(card, true);
+  quick_ = false;
+  return presented;
+}
+
+bool Display::present(bool with_note) {
   const uint64_t start = SDL_GetPerformanceCounter();
-  draw(true);
+  draw(with_note);
   SDL_RenderPresent(renderer_);
   render_ms_ = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
                static_cast<double>(SDL_GetPerformanceFrequency());
@@ -325,6 +336,7 @@ bool Display::note_ran_out(uint32_t now_ms) {
 }
 
 void Display::draw_picture() {
+  blurred_ = false;
   int out_w = 0;
   int out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -357,6 +369,13 @@ void Display::draw_picture() {
   while (fx > 1 && source_w_ * fx > max_texture_) --fx;
   while (fy > 1 && source_h_ * fy > max_texture_) --fy;
   const bool targets = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  if (quick_ && targets && (source_w_ * fx != fit.w || source_h_ * fy != fit.h)) {
+    // A software renderer takes a third of the window's start-up to prescale a full frame.
+    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+    SDL_RenderCopy(renderer_, source_, nullptr, &dst);
+    blurred_ = true;
+    return;
+  }
   if (!targets || (source_w_ * fx == fit.w && source_h_ * fy == fit.h)) {
     // An exact multiple needs no second step.
     SDL_SetTextureScaleMode(source_, targets ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);

@@ -36,7 +36,8 @@ struct WindowSize {
 };
 WindowSize window_size(int scale, int usable_w, int usable_h);
 // Whether the mouse cursor shows over the picture: never in full screen, and in a window
-// only within a second of the last movement.
+// only within kCursorShownMs of the last movement.
+inline constexpr uint32_t kCursorShownMs = 1000;
 bool cursor_shown(bool fullscreen, uint32_t now_ms, uint32_t last_motion_ms);
 // The integer factor a source line of `src` pixels is first repeated by on its way to `dst`
 // pixels: the smallest that reaches dst, so the linear step only ever shrinks a little.
@@ -76,6 +77,11 @@ class Display {
   // Takes a new frame from the card when it shows something new, and presents when it did
   // or when `force` (the window was exposed or resized). True when it presented.
   bool update(const VideoCard& card, bool force);
+  // The first frame, as soon as may be: a picture is scaled in one step, without the sharp
+  // prescale, and drawn sharp at the next update (forced or not). True when it presented.
+  bool update_first(const VideoCard& card);
+  // The picture shown is that quick one, still to be drawn sharp.
+  bool blurred() const { return blurred_; }
   // Full screen and back: SDL's own where a window manager carries it out, else the window
   // made borderless over the whole display.
   void toggle_fullscreen();
@@ -91,6 +97,11 @@ class Display {
   void show_note(const std::string& text, uint32_t until_ms);
   // True once, when a note shown has run out: the picture wants a redraw without it.
   bool note_ran_out(uint32_t now_ms);
+  // The SDL tick the note shown runs out at; false when none shows.
+  bool note_until(uint32_t* until_ms) const {
+    *until_ms = note_until_;
+    return note_ != nullptr;
+  }
 
   int refresh_hz() const;
   // How long the last frame took to draw and present.
@@ -100,6 +111,7 @@ class Display {
 
  private:
   bool upload(int width, int height);
+  bool present(bool with_note);
   void draw(bool with_note);
   void draw_picture();
 
@@ -117,6 +129,8 @@ class Display {
   int prescaled_h_ = 0;
   int max_texture_ = 0;
   bool have_frame_ = false;
+  bool quick_ = false;    // the next draw skips the prescale
+  bool blurred_ = false;  // the picture shown was drawn by a quick draw
   bool uniform_ = false;  // the whole frame is uniform_argb_
   uint32_t uniform_argb_ = 0;
   double render_ms_ = 0;

@@ -10,6 +10,7 @@
 
 #include "keymap.h"
 #include "screenshot.h"
+#include "stop_watch.h"
 #include "window_run.h"
 
 namespace pc::sdl {
@@ -53,6 +54,7 @@ class EventLoop {
         machine_(run.session.machine()),
         period_ms_(static_cast<uint32_t>(std::max(1, 1000 / run.display.refresh_hz()))),
         last_check_(SDL_GetTicks() - period_ms_),
+        force_(run.display.blurred()),
         logged_picture_(!run.timing) {}
 
   void run();
@@ -66,6 +68,9 @@ class EventLoop {
         std::max(period_ms_, static_cast<uint32_t>(4.0 * run_.display.render_ms()));
     return unchanged_ >= 3 ? 3 * frame : frame;
   }
+  // How long the loop may sleep with nothing to show: until the cursor hides or the note
+  // runs out, else until an event comes (-1); a stop signal comes as one.
+  int idle_timeout() const;
   void quit();
   void handle(const SDL_Event& ev);
   void key_down(const SDL_KeyboardEvent& key);
@@ -77,7 +82,7 @@ class EventLoop {
   const uint32_t period_ms_;
   uint32_t last_check_;
   int unchanged_ = 0;
-  bool force_ = false;
+  bool force_;
   bool quitting_ = false;
   bool busy_ = false;
   bool logged_picture_;
@@ -120,7 +125,23 @@ void EventLoop::key_down(const SDL_KeyboardEvent& key) {
   }
 }
 
+int EventLoop::idle_timeout() const {
+  const uint32_t now = SDL_GetTicks();
+  int timeout = -1;
+  auto wake_at = [&](uint32_t due) {
+    const int left = std::max(static_cast<int>(static_cast<int32_t>(due - now)), 0);
+    timeout = timeout < 0 ? left : std::min(timeout, left);
+  };
+  if (cursor_shown_) wake_at(last_motion_ms_ + kCursorShownMs);
+  if (uint32_t until = 0; run_.display.note_until(&until)) wake_at(until);
+  return timeout;
+}
+
 void EventLoop::handle(const SDL_Event& ev) {
+  if (ev.type == run_.stop_event) {
+    quit();
+    return;
+  }
   switch (ev.type) {
     case SDL_QUIT:
       quit();
@@ -177,7 +198,7 @@ void EventLoop::run() {
     const uint32_t since = SDL_GetTicks() - last_check_;
     const uint32_t period = check_period();
     const int until_due = since >= period ? 0 : static_cast<int>(period - since);
-    int timeout = 100;  // idle, still wakes now and then to see a signal's flag
+    int timeout = idle_timeout();
     if (force_ || run_.done.load(std::memory_order_acquire)) {
       timeout = 0;
     } else if (busy_) {
@@ -210,6 +231,7 @@ void EventLoop::run() {
 }  // namespace
 
 void event_loop(WindowRun& run) {
+  const StopWatch watch(Session::stop_signal_fd(), run.stop_event);
   EventLoop(run).run();
 }
 

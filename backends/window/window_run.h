@@ -1,6 +1,7 @@
-// One run of the window back end, in three steps: set-up (SDL, the window, the first frame,
-// the program thread and the audio device), the event loop on the calling thread, and
-// tear-down (the program thread joined, the audio drained, SDL shut down).
+// One run of the window back end, in three steps: set-up (the program thread, then SDL and
+// the window while the program starts, the first frame, and the audio device opened on a
+// thread of its own), the event loop on the calling thread, and tear-down (the program
+// thread joined, the audio drained, SDL shut down).
 #pragma once
 
 #include <atomic>
@@ -28,13 +29,17 @@ struct WindowRun {
   bool sdl_started = false;
   uint32_t activity_event = 0;
   uint32_t done_event = 0;
+  uint32_t stop_event = 0;  // a stop signal was caught
   std::thread program;
+  std::thread audio_opener;
+  // Set once SDL's events run: the program thread's signals to the loop wait until then.
+  std::atomic<bool> loop_ready{false};
   std::atomic<bool> done{false};
   int status = 1;
 };
 
-// False, with the status to end with, when the window cannot be made; the program never
-// started then.
+// False, with the status to end with, when the window cannot be made; the program, started
+// meanwhile, has been ended then and its outputs completed.
 bool set_up(WindowRun& run, int* status);
 // Runs until the program has ended: events, frames, quit requests and stop signals.
 void event_loop(WindowRun& run);
@@ -45,5 +50,9 @@ int tear_down(WindowRun& run);
 int run_window(Session& session);
 
 void log_timing(const char* what);
+
+// Any thread: blocks until the run in progress has started SDL's events, so that an event
+// pushed from the program's thread (which starts before the window) is not dropped.
+void wait_for_window_events();
 
 }  // namespace pc::sdl

@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "window_run.h"
 
 namespace pc::sdl {
 
 namespace {
+
+// Whether a run's SDL events are running, for wait_for_window_events().
+std::atomic<bool> g_events_running{false};
 
 // As close to the process's start as this code gets, for the start-up figure.
 const auto g_loaded = std::chrono::steady_clock::now();
@@ -29,18 +33,59 @@ uint32_t local_seconds_of_day() {
   return static_cast<uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
 }
 
-void push_activity(void* event_type) {
+void push_event(WindowRun* run, uint32_t type) {
+  if (!run->loop_ready.load()) return;
   SDL_Event ev{};
-  ev.type = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event_type));
+  ev.type = type;
   SDL_PushEvent(&ev);
+}
+
+void push_activity(void* run) {
+  push_event(static_cast<WindowRun*>(run), static_cast<WindowRun*>(run)->activity_event);
 }
 
 void program_thread(WindowRun* run) {
   run->status = run->session.run_program();
-  run->done.store(true, std::memory_order_release);
-  SDL_Event ev{};
-  ev.type = run->done_event;
-  SDL_PushEvent(&ev);
+  // Either the loop sees the flag when it starts or it gets the event.
+  run->done.store(true);
+  push_event(run, run->done_event);
+}
+
+void start_program(WindowRun& run) {
+  const Options& options = run.session.options();
+  // The machine starts afresh (in text mode, as at power-on) before its first frame.
+  Machine& m = run.session.machine();
+  m.attach(nullptr);
+  m.reset();
+  m.set_start_of_day(local_seconds_of_day());
+
+  run.clock.restart();
+  run.backend.set_speaker_outputs(options.mute ? nullptr : &run.audio, &run.session);
+  run.backend.set_activity_signal(&push_activity, &run);
+  m.attach(&run.backend);
+  // From now on the display thread reads the card while the program draws.
+  m.video.set_watched(true);
+  run.program = std::thread(program_thread, &run);
+}
+
+// The program ends at its next wait, as on a quit, when there is no window to show it in.
+void stop_program(WindowRun& run) {
+  run.session.machine().post_quit();
+  run.backend.wake();
+  run.program.join();
+  run.session.machine().video.set_watched(false);
+  run.session.machine().attach(nullptr);
+}
+
+void open_audio(WindowRun& run) {
+  const double volume = std::clamp(run.session.options().volume_percent, 0, 100) / 100.0;
+  std::string error;
+  if (!run.audio.open(volume, &error)) {
+    std::fprintf(stderr, "tessellon: no sound: %s\n", error.c_str());
+    // Some of SDL's audio drivers stop a device-watching thread of theirs only at the next
+    // look, up to a tenth of a second: now, on this thread, not when the run ends.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
 }
 
 bool start_video(WindowRun& run) {
@@ -48,6 +93,10 @@ bool start_video(WindowRun& run) {
   // and input-method calls: 4 ms of the start, and a daemon left behind where it succeeds.
   // There is no bus to talk to then, so it is switched off instead.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  // Xlib's input method parses the locale's whole compose table (en_US.UTF-8: thousands of
+  // sequences) when SDL starts its keyboard, 13 ms of a 17 ms SDL_Init; the book reads keys
+  // as scan codes with text input off, so it never composes anything.
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "Tessellon");
@@ -81,52 +130,45 @@ void log_timing(const char* what) {
                static_cast<long long>(real.tv_sec), real.tv_nsec);
 }
 
+void wait_for_window_events() {
+  while (!g_events_running.load()) std::this_thread::yield();
+}
+
 bool set_up(WindowRun& run, int* status) {
   *status = 1;
   run.timing = timing_wanted();
   const Options& options = run.session.options();
-  if (!start_video(run)) return false;
-  if (run.timing) log_timing("video started");
+  run.activity_event = SDL_RegisterEvents(3);
+  run.done_event = run.activity_event + 1;
+  run.stop_event = run.activity_event + 2;
+  // The program starts (reads its library, decodes, draws its first picture) while SDL and
+  // the window start: the first frame then finds that picture, one the card really showed.
+  start_program(run);
   std::string error;
-  if (!run.display.open(options.scale, options.fullscreen, &error)) {
+  bool opened = start_video(run);
+  g_events_running.store(opened);
+  if (opened && run.timing) log_timing("video started");
+  if (opened && !run.display.open(options.scale, options.fullscreen, &error)) {
     std::fprintf(stderr, "tessellon: %s\n", error.c_str());
+    opened = false;
+  }
+  if (!opened) {
+    stop_program(run);
     return false;
   }
   SDL_StopTextInput();
   if (run.timing) log_timing("window open");
-  run.activity_event = SDL_RegisterEvents(2);
-  run.done_event = run.activity_event + 1;
-
-  // The machine starts afresh (in text mode, as at power-on) before its first frame.
-  Machine& m = run.session.machine();
-  m.attach(nullptr);
-  m.reset();
-  m.set_start_of_day(local_seconds_of_day());
-
-  run.clock.restart();
-  run.backend.set_speaker_outputs(options.mute ? nullptr : &run.audio, &run.session);
-  run.backend.set_activity_signal(
-      &push_activity, reinterpret_cast<void*>(static_cast<uintptr_t>(run.activity_event)));
-  m.attach(&run.backend);
-  // From now on the display thread reads the card while the program draws.
-  m.video.set_watched(true);
-  run.program = std::thread(program_thread, &run);
-  // The first frame is presented while the program starts, not before: whichever screen it
-  // catches, power-on text or the program's first, is one the card really showed.
-  run.display.update(m.video, true);
+  run.loop_ready.store(true);
+  // The device opens while the picture shows; what the program played meanwhile is in the
+  // past by then and the synth starts in step with real time.
+  if (!options.mute) run.audio_opener = std::thread(open_audio, std::ref(run));
+  run.display.update_first(run.session.machine().video);
   if (run.timing) log_timing("first frame");
-  // The device opens while the program starts; what it played meanwhile is in the past by
-  // then and the synth starts in step with real time.
-  if (!options.mute) {
-    const double volume = std::clamp(options.volume_percent, 0, 100) / 100.0;
-    if (!run.audio.open(volume, &error)) {
-      std::fprintf(stderr, "tessellon: no sound: %s\n", error.c_str());
-    }
-  }
   return true;
 }
 
 int tear_down(WindowRun& run) {
+  if (run.audio_opener.joinable()) run.audio_opener.join();
   if (run.program.joinable()) {
     run.program.join();
     run.session.machine().video.set_watched(false);
@@ -148,6 +190,7 @@ int run_window(Session& session) {
     }
     sdl_started = run.sdl_started;
   }
+  g_events_running.store(false);
   if (sdl_started) SDL_Quit();
   return status;
 }

@@ -24,7 +24,9 @@
 #include "dos/dos.h"
 #include "host/session.h"
 #include "machine/machine.h"
+#include "stop_watch.h"
 #include "tests/support/scenario.h"
+#include "tests/support/window_input.h"
 #include "window_run.h"
 
 namespace {
@@ -67,7 +69,7 @@ void press(SDL_Scancode scancode, uint16_t mod = 0) {
   ev.key.state = SDL_PRESSED;
   ev.key.keysym.scancode = scancode;
   ev.key.keysym.mod = mod;
-  SDL_PushEvent(&ev);
+  pc::testing::push_to_window(ev);
 }
 
 // What the test programs saw, read by the test after run_window returned.
@@ -105,13 +107,13 @@ TEST_F(WindowTest, ExitStatusPassesThrough) {
 void quit_event() {
   SDL_Event ev{};
   ev.type = SDL_QUIT;
-  SDL_PushEvent(&ev);
+  pc::testing::push_to_window(ev);
 }
 void close_event() {
   SDL_Event ev{};
   ev.type = SDL_WINDOWEVENT;
   ev.window.event = SDL_WINDOWEVENT_CLOSE;
-  SDL_PushEvent(&ev);
+  pc::testing::push_to_window(ev);
 }
 void interrupt_signal() {
   std::raise(SIGINT);
@@ -172,6 +174,38 @@ TEST_F(WindowTest, ClosingOrSignalsEndTheProgramAtItsNextWaitWithStatusZero) {
               0)
         << c.name;
   }
+}
+
+// The event loop sleeps in SDL_WaitEvent with nothing due; a stop signal must reach it as an
+// event, and a run without one must leave none behind (an earlier run's signal included).
+TEST_F(WindowTest, AStopSignalWakesALoopAsleepInSdlAndOnlyThen) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  const uint32_t stop_event = SDL_RegisterEvents(1);
+  auto stop_events_queued = [stop_event] {
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, stop_event, stop_event);
+  };
+  {
+    pc::Session session(pc::machine(), pc::Options{}, {}, [] { return 0; });
+    std::string error;
+    ASSERT_TRUE(session.open(&error)) << error;
+    const pc::sdl::StopWatch watch(pc::Session::stop_signal_fd(), stop_event);
+    std::raise(SIGTERM);
+    SDL_Event ev{};
+    while (SDL_WaitEvent(&ev) != 0 && ev.type != stop_event) {
+    }
+    EXPECT_EQ(ev.type, stop_event);
+    EXPECT_EQ(pc::Session::stop_signal(), SIGTERM);
+  }
+  {
+    pc::Session session(pc::machine(), pc::Options{}, {}, [] { return 0; });
+    std::string error;
+    ASSERT_TRUE(session.open(&error)) << error;
+    EXPECT_EQ(pc::Session::stop_signal(), 0);
+    { const pc::sdl::StopWatch watch(pc::Session::stop_signal_fd(), stop_event); }
+    EXPECT_EQ(stop_events_queued(), 0);
+  }
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 // A PNG as 8-bit RGB.
@@ -309,6 +343,32 @@ TEST_F(WindowTest, TheSavedPathShowsForItsTimeAndGoesOnce) {
     display.show_note("Saved /tmp/y.png", 100);
     EXPECT_FALSE(display.note_ran_out(4294967000u));
     EXPECT_TRUE(display.note_ran_out(100));
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The first frame skips the sharp prescale to reach the screen sooner; the next update draws
+// that same card sharp even though nothing changed, and a frame that needs no prescale is
+// never left to redraw.
+TEST_F(WindowTest, AQuickFirstFrameIsRedrawnSharpAtTheNextUpdateOnly) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  struct Case {
+    uint8_t mode;
+    bool blurred;  // 640x480 in a 640x480 window needs no prescale
+  };
+  for (const Case c : {Case{0x10, true}, Case{0x12, false}}) {
+    pc::sdl::Display display;
+    std::string error;
+    ASSERT_TRUE(display.open(1, false, &error)) << error;
+    pc::VideoCard card;
+    ASSERT_TRUE(card.set_mode(c.mode));
+    const auto half = static_cast<size_t>(card.mode().bytes_per_line) * (card.mode().height / 2);
+    std::memset(card.plane(2), 0xFF, half);
+    ASSERT_TRUE(display.update_first(card));
+    EXPECT_EQ(display.blurred(), c.blurred) << int{c.mode};
+    EXPECT_EQ(display.update(card, false), c.blurred) << int{c.mode};
+    EXPECT_FALSE(display.blurred()) << int{c.mode};
+    EXPECT_FALSE(display.update(card, false)) << int{c.mode};
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

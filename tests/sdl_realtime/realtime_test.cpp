@@ -12,6 +12,7 @@
 #include "audio_out.h"
 #include "host/session.h"
 #include "machine/machine.h"
+#include "tests/support/window_input.h"
 #include "window_clock.h"
 #include "window_run.h"
 
@@ -30,7 +31,7 @@ TEST(RealTime, AKeyPressedInTheWindowCutsAnHourLongSleepShort) {
     ev.type = SDL_KEYDOWN;
     ev.key.state = SDL_PRESSED;
     ev.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    SDL_PushEvent(&ev);
+    pc::testing::push_to_window(ev);
     m.backend().sleep_until(m.cycles() + 3600 * pc::kTimerHz);
     g_word = m.keyboard.empty() ? 0 : m.keyboard.pop();
     return 0;

@@ -49,6 +49,9 @@ class Session {
 
   // The stop signal caught since open(), or 0. Any thread.
   static int stop_signal();
+  // A descriptor that turns readable once a stop signal is caught, for a back end that
+  // sleeps in a wait of its own (-1: none). Never closed while the process runs.
+  static int stop_signal_fd();
 
   // Runs the program on the calling thread to its end, whatever ends it (a return, exit,
   // ProgramExit or any other exception), traces the exit, completes every output and lets

@@ -1,0 +1,16 @@
+// Input a test's program sends to the window. The program starts before the window does, and
+// SDL drops events pushed before its event queue runs; a user's hands wait for the window too.
+#pragma once
+
+#include <SDL.h>
+
+#include "window_run.h"
+
+namespace pc::testing {
+
+inline void push_to_window(SDL_Event ev) {
+  sdl::wait_for_window_events();
+  SDL_PushEvent(&ev);
+}
+
+}  // namespace pc::testing
