@@ -339,8 +339,10 @@ void reference_decode(const gxtest::Pcx& pcx, const gx::GXHEADER& vh, std::vecto
   }
 }
 
-TEST(Decode, MatchesThePlainRulesOnRandomStreams) {
-  uint32_t seed = 12345;
+// Decodes 60 random streams into random virtual pictures and compares each with the plain
+// rules; with `stretches`, literal bytes come in stretches of up to 20, so that a run byte falls
+// at every place among the eight bytes the decoder looks at together.
+void check_random_streams(uint32_t seed, bool stretches) {
   auto random = [&](uint32_t n) {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) % n;
@@ -360,7 +362,12 @@ TEST(Decode, MatchesThePlainRulesOnRandomStreams) {
     const size_t need = size_t(h) * planes * bplin;
     while (pcx.data.size() < need * 2 + 16) {
       const uint32_t kind = random(10);
-      if (kind < 4) {
+      if (stretches && kind < 5) {
+        for (uint32_t n = 1 + random(20); n != 0; --n) pcx.data.push_back(uint8_t(random(0xC0)));
+      } else if (stretches && kind < 9) {
+        pcx.data.push_back(uint8_t(0xC1 + random(40)));
+        pcx.data.push_back(uint8_t(random(256)));
+      } else if (kind < 4) {
         pcx.data.push_back(uint8_t(random(0xC0)));
       } else if (kind < 9) {
         pcx.data.push_back(uint8_t(0xC1 + random(kind < 8 ? 8 : 63)));
@@ -386,6 +393,14 @@ TEST(Decode, MatchesThePlainRulesOnRandomStreams) {
         << " into " << vw << "x" << vhgt << " at " << x << "," << y;
     gx::GXSETBUFFER(nullptr, 0);
   }
+}
+
+TEST(Decode, MatchesThePlainRulesOnRandomStreams) {
+  check_random_streams(12345, false);
+}
+
+TEST(Decode, MatchesThePlainRulesOnStretchesOfLiteralBytes) {
+  check_random_streams(777, true);
 }
 
 }  // namespace
