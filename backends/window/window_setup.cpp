@@ -86,6 +86,9 @@ void open_audio(WindowRun& run) {
     // look, up to a tenth of a second: now, on this thread, not when the run ends.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+  // SDL keeps this thread's error text in its own thread-local store, which only its own
+  // threads give back by themselves.
+  SDL_TLSCleanup();
 }
 
 bool start_video(WindowRun& run) {
