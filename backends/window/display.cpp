@@ -222,7 +222,23 @@ bool Display::update(const VideoCard& card, bool force) {
       height = card.mode().height;
       argb_.resize(static_cast<size_t>(width) * height);
       card.scanout_argb(argb_.data());
+      ++frames_taken_;
+      shown_start_ = card.start();
+      if (hash_frames_) {
+        indices_.resize(argb_.size());
+        card.scanout_indices(indices_.data());
+      }
     }
+  }
+  if (changed && hash_frames_) {
+    // FNV-1a over 64-bit little-endian words (every mode's frame is a whole number of them).
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i + 8 <= indices_.size(); i += 8) {
+      uint64_t word = 0;
+      for (int b = 7; b >= 0; --b) word = (word << 8) | indices_[i + b];
+      h = (h ^ word) * 1099511628211ull;
+    }
+    shown_hash_ = h;
   }
   if (changed) {
     uniform_argb_ = argb_.empty() ? 0 : argb_[0];

@@ -108,6 +108,12 @@ class Display {
   double render_ms() const { return render_ms_; }
   // The BIOS mode of the frame last taken from the card.
   uint8_t shown_mode() const { return shown_mode_; }
+  // For the timing log: every new frame taken from the card is counted, with its start
+  // address and, when asked for, a hash of its colour numbers (FNV-1a over 64-bit words).
+  void set_hash_frames(bool on) { hash_frames_ = on; }
+  uint64_t frames_taken() const { return frames_taken_; }
+  uint32_t shown_start() const { return shown_start_; }
+  uint64_t shown_hash() const { return shown_hash_; }
 
  private:
   bool upload(int width, int height);
@@ -135,6 +141,11 @@ class Display {
   uint32_t uniform_argb_ = 0;
   double render_ms_ = 0;
   uint8_t shown_mode_ = 0;
+  bool hash_frames_ = false;
+  uint64_t frames_taken_ = 0;
+  uint32_t shown_start_ = 0;
+  uint64_t shown_hash_ = 0;
+  std::vector<uint8_t> indices_;
   bool has_window_manager_ = true;
   bool covering_ = false;  // full screen without a window manager
   Rect saved_;             // the window's place before that

@@ -55,7 +55,8 @@ class EventLoop {
         period_ms_(static_cast<uint32_t>(std::max(1, 1000 / run.display.refresh_hz()))),
         last_check_(SDL_GetTicks() - period_ms_),
         force_(run.display.blurred()),
-        logged_picture_(!run.timing) {}
+        logged_picture_(!run.timing),
+        logged_frames_(run.display.frames_taken()) {}
 
   void run();
 
@@ -86,6 +87,7 @@ class EventLoop {
   bool quitting_ = false;
   bool busy_ = false;
   bool logged_picture_;
+  uint64_t logged_frames_;
   uint32_t last_motion_ms_ = SDL_GetTicks();
   bool cursor_shown_ = true;
 };
@@ -185,6 +187,10 @@ void EventLoop::look_at_card() {
   if (ran || force_) unchanged_ = run_.display.update(machine_.video, force_) ? 0 : unchanged_ + 1;
   force_ = false;
   busy_ = ran;
+  if (run_.timing && run_.display.frames_taken() != logged_frames_) {
+    logged_frames_ = run_.display.frames_taken();
+    log_frame(run_.display);
+  }
   if (!logged_picture_ && run_.display.shown_mode() != 0x03) {
     log_timing("first picture");
     logged_picture_ = true;

@@ -50,6 +50,8 @@ int tear_down(WindowRun& run);
 int run_window(Session& session);
 
 void log_timing(const char* what);
+// With the timing log: the frame last taken from the card, its start address and hash.
+void log_frame(const Display& display);
 
 // Any thread: blocks until the run in progress has started SDL's events, so that an event
 // pushed from the program's thread (which starts before the window) is not dropped.

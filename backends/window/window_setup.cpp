@@ -133,6 +133,14 @@ void log_timing(const char* what) {
                static_cast<long long>(real.tv_sec), real.tv_nsec);
 }
 
+void log_frame(const Display& display) {
+  char what[96];
+  std::snprintf(what, sizeof what, "frame %llu start %u hash %016llx",
+                static_cast<unsigned long long>(display.frames_taken()), display.shown_start(),
+                static_cast<unsigned long long>(display.shown_hash()));
+  log_timing(what);
+}
+
 void wait_for_window_events() {
   while (!g_events_running.load()) std::this_thread::yield();
 }
@@ -140,6 +148,7 @@ void wait_for_window_events() {
 bool set_up(WindowRun& run, int* status) {
   *status = 1;
   run.timing = timing_wanted();
+  run.display.set_hash_frames(run.timing);
   const Options& options = run.session.options();
   run.activity_event = SDL_RegisterEvents(3);
   run.done_event = run.activity_event + 1;
@@ -166,7 +175,10 @@ bool set_up(WindowRun& run, int* status) {
   // past by then and the synth starts in step with real time.
   if (!options.mute) run.audio_opener = std::thread(open_audio, std::ref(run));
   run.display.update_first(run.session.machine().video);
-  if (run.timing) log_timing("first frame");
+  if (run.timing) {
+    log_timing("first frame");
+    log_frame(run.display);
+  }
   return true;
 }
 
