@@ -4,6 +4,10 @@
 # the real window taken with ImageMagick's import.
 #
 #   bench/window_figures.sh [BUILD_DIR]      (default: build-sdl beside this script's folder)
+#   bench/window_figures.sh BUILD_DIR peer [ROUNDS]   (only section 4, default 3 rounds)
+#
+# Section 4 measures the book's window beside Debian's dosbox at its own prompt (sound off,
+# nothing of the book in it; `make bench-startup` installs it), in one interleaved series.
 #
 # Needs Xvfb, xdotool and ImageMagick. Writes its numbers on standard output and the
 # screenshot to $BUILD_DIR/window-figures/.
@@ -51,6 +55,9 @@ run_dir=$build            # the program reads iter.gxl from here
 prog=$build/tessellon
 probe=$build/tess_probe
 
+mode=${2:-all}
+rounds=${3:-3}
+if [ "$mode" = all ]; then
 echo "# window figures, $(date -u +%Y-%m-%dT%H:%MZ), Xvfb 1920x1080x24, $(nproc) cores"
 
 # 1. Start to first frame: the launch time taken just before exec, the first present
@@ -130,3 +137,39 @@ if [ -x "$prog" ]; then
     }' "$trace"
 fi
 echo "screenshots in $out"
+fi
+
+# 4. The book beside dosbox at its own prompt, rounds interleaved: CPU (cores, utime+stime
+#    over a few seconds) while each waits for a key, during the blocks' busy tick pauses
+#    (book only: the emulator's prompt runs no tick pause), while the Hilbert curve's order 7
+#    grows (book only), and the peak memory (VmHWM) of each run. Offsets from a traced run:
+#    the menu waits from 13.7 s on; the blocks begin at 15.5 s and pause 12 ticks after each
+#    of 45 blocks until about 45 s; order 7 of the curve grows from about 18.9 s to 22.3 s.
+if [ "$mode" = peer ] || [ "$mode" = all ]; then
+  command -v dosbox >/dev/null || { echo "dosbox missing: make bench-startup installs it" >&2; exit 1; }
+  peer=$(mktemp -d)
+  printf '[mixer]\nnosound=true\n' > "$peer/dosbox.conf"
+  # One book run: keys, seconds to wait, seconds to sample; prints "cores peak_kib".
+  book_run() {
+    local pid c
+    (cd "$run_dir" && exec "$prog" --mute --keys "$1") & pid=$!
+    sleep "$2"; c=$(cpu_share "$pid" "$3")
+    echo "$c $(peak_kib "$pid")"; stop "$pid"
+  }
+  emulator_run() {
+    local pid c
+    HOME=$peer SDL_AUDIODRIVER=dummy dosbox -conf "$peer/dosbox.conf" >/dev/null 2>&1 & pid=$!
+    sleep "$1"; c=$(cpu_share "$pid" "$2")
+    echo "$c $(peak_kib "$pid")"; stop "$pid"
+  }
+  echo "# book and dosbox $(dpkg-query -W -f='${Version}' dosbox) at its prompt, $rounds rounds, $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores"
+  echo "uptime_before $(uptime)"
+  for r in $(seq "$rounds"); do
+    echo "round $r book_menu_key_wait $(book_run "+7000 space" 16 5)"
+    echo "round $r dosbox_prompt_key_wait $(emulator_run 4 5)"
+    echo "round $r book_blocks_tick_pauses $(book_run "+7000 space +8500 right right right enter" 18 5)"
+    echo "round $r book_hilbert_order7_growing $(book_run "+7000 space +8500 left left enter +1500 space +300 enter +300 enter +300 enter +300 enter +300 enter" 19.4 2)"
+  done
+  echo "uptime_after $(uptime)"
+  rm -rf "$peer"
+fi
