@@ -56,29 +56,20 @@ void WebBackend::yield_if_due() {
 }
 
 void WebBackend::quiet() {
-  polls_ = 0;
-  clock_in_streak_ = false;
-  poll_nap_ = kFirstPollNapCycles;
+  polls_.end();
 }
 
 void WebBackend::polled(bool clock) {
-  clock_in_streak_ = clock_in_streak_ || clock;
   if (type_due_keys()) {
     quiet();
     return;
   }
-  if (++polls_ < kPollsBeforeNap) {
+  const uint64_t until = polls_.poll(clock, now());
+  if (until != 0) {
+    nap(until);
+  } else {
     yield_if_due();
-    return;
   }
-  polls_ = 0;
-  // A keyboard-only poll sees nothing change but a key, which wakes the nap.
-  if (!clock_in_streak_) {
-    nap((now() / kCyclesPerTick + 1) * kCyclesPerTick);
-    return;
-  }
-  nap(now() + poll_nap_);
-  poll_nap_ = std::min(poll_nap_ * 2, kCyclesPerTick);
 }
 
 void WebBackend::clock_polled() {
@@ -123,7 +114,7 @@ void WebBackend::drew() {
   quiet();
   type_due_keys();
   const uint64_t now_cycles = now();
-  pace_ = std::max(pace_, now_cycles) + kDrawCallCycles;
+  pace_ = advance_pace(pace_, now_cycles);
   if (pace_ > now_cycles + kPaceSlackCycles) {
     while (now() < pace_) nap(pace_);
     return;

@@ -10,6 +10,7 @@
 #include "host/key_player.h"
 #include "host/keyscript.h"
 #include "machine/machine.h"
+#include "real_time_pace.h"
 
 namespace pc::web {
 
@@ -22,15 +23,6 @@ constexpr uint64_t cycles_of_ms(double ms) {
 // A program that runs on without waiting still gives the page the thread this often, so
 // that a frame and the audio pump come in time.
 constexpr uint64_t kYieldEveryCycles = cycles_of_ms(10);
-// Drawing speed, as in the window: drawing calls a second, and how far the program may run
-// ahead of it before it naps.
-constexpr uint64_t kDrawCallCycles = kTimerHz / 6000;
-constexpr uint64_t kPaceSlackCycles = cycles_of_ms(15);
-// Polls repeated this many times with nothing else happening nap; a clock poll's naps grow
-// from 1 ms to a tick, since it may be watching the millisecond clock.
-constexpr int kPollsBeforeNap = 50;
-constexpr uint64_t kFirstPollNapCycles = cycles_of_ms(1);
-
 class WebBackend final : public Backend {
  public:
   WebBackend(double start_ms, std::vector<ScriptKey> script, WebAudio* audio);
@@ -60,9 +52,7 @@ class WebBackend final : public Backend {
   WebAudio* audio_;
   uint64_t last_yield_ = 0;
   bool active_ = false;
-  int polls_ = 0;
-  bool clock_in_streak_ = false;
-  uint64_t poll_nap_ = kFirstPollNapCycles;
+  PollStreak polls_;
   uint64_t pace_ = 0;
 };
 

@@ -15,10 +15,6 @@ uint64_t next_tick_boundary(uint64_t cycles) {
 
 }  // namespace
 
-uint64_t advance_pace(uint64_t pace, uint64_t now) {
-  return std::max(pace, now) + kDrawCallCycles;
-}
-
 WindowBackend::WindowBackend(const WindowClock& clock, KeyPlayer& keys)
     : clock_(clock), keys_(keys) {}
 
@@ -75,21 +71,12 @@ void WindowBackend::nap(uint64_t deadline) {
 }
 
 void WindowBackend::polled(bool clock) {
-  clock_in_streak_ = clock_in_streak_ || clock;
   if (type_due_keys()) {
     quiet();
     return;
   }
-  if (++polls_ < kPollsBeforeNap) return;
-  polls_ = 0;
-  // A keyboard-only poll can sleep to the next tick: nothing it looks at changes before
-  // then except a posted key, which wakes it.
-  if (!clock_in_streak_) {
-    nap(KeyPlayer::kNever);
-    return;
-  }
-  nap(clock_.cycles() + poll_nap_);
-  poll_nap_ = std::min(poll_nap_ * 2, kLongestPollNapCycles);
+  const uint64_t until = polls_.poll(clock, clock_.cycles());
+  if (until != 0) nap(until);
 }
 
 void WindowBackend::clock_polled() {

@@ -14,6 +14,7 @@
 
 #include "host/key_player.h"
 #include "machine/machine.h"
+#include "real_time_pace.h"
 #include "window_clock.h"
 
 namespace pc {
@@ -23,23 +24,6 @@ class Session;
 namespace pc::sdl {
 
 class AudioOut;
-
-// Drawing speed: drawing calls (a segment, a bar, a line of text, a fill, a picture) a second
-// of wall time, and how far the program may run ahead before it is put to sleep.
-constexpr uint64_t kDrawCallsPerSecond = 6000;
-constexpr uint64_t kDrawCallCycles = kTimerHz / kDrawCallsPerSecond;
-constexpr uint64_t kPaceSlackCycles = cycles_of_ms(15);
-// A clock or keyboard poll repeated this many times with nothing else happening naps until
-// the next tick or posted key, so busy pauses stay cheap. A clock poll may be watching the
-// millisecond clock, so its naps start short and lengthen, up to a tick, while the polling
-// goes on.
-constexpr int kPollsBeforeNap = 50;
-constexpr uint64_t kFirstPollNapCycles = cycles_of_ms(1);
-constexpr uint64_t kLongestPollNapCycles = kCyclesPerTick;
-
-// Where a drawing pace that stood at `pace` (cycles; 0 = none yet) stands after one more
-// drawing call at time `now`: never behind real time, so idle time earns no burst.
-uint64_t advance_pace(uint64_t pace, uint64_t now);
 
 class WindowBackend final : public Backend {
  public:
@@ -85,11 +69,7 @@ class WindowBackend final : public Backend {
   void nap(uint64_t deadline);
   bool type_due_keys() { return keys_.type_due(machine(), clock_.cycles()); }
   void polled(bool clock);
-  void quiet() {
-    polls_ = 0;
-    clock_in_streak_ = false;
-    poll_nap_ = kFirstPollNapCycles;
-  }
+  void quiet() { polls_.end(); }
 
   const WindowClock& clock_;
   KeyPlayer& keys_;
@@ -107,9 +87,7 @@ class WindowBackend final : public Backend {
   void (*signal_)(void*) = nullptr;
   void* signal_context_ = nullptr;
 
-  int polls_ = 0;
-  bool clock_in_streak_ = false;
-  uint64_t poll_nap_ = kFirstPollNapCycles;
+  PollStreak polls_;
   uint64_t pace_ = 0;
   AudioOut* audio_ = nullptr;
   Session* session_ = nullptr;

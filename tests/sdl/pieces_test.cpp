@@ -172,13 +172,13 @@ TEST(StreamAlign, SilenceTakesTheWholeCorrectionATonePartsOfIt) {
 }
 
 TEST(Pace, DrawingRunsAtTheSpeedOfTheTimeAndIdleEarnsNoBurst) {
-  using pc::sdl::advance_pace;
+  using pc::advance_pace;
   const uint64_t second = pc::kTimerHz;
   // The curve's last step, 16,383 segments, takes about 2.7 s of wall time.
   uint64_t pace = 0;
   for (int i = 0; i < 16383; ++i) pace = advance_pace(pace, 0);
   EXPECT_NEAR(static_cast<double>(pace) / second, 16383.0 / 6000.0, 0.02);
-  const uint64_t call = pc::sdl::kDrawCallCycles;
+  const uint64_t call = pc::kDrawCallCycles;
   // After a second of not drawing, the next work starts from now, not from the old pace.
   EXPECT_EQ(advance_pace(second, 2 * second), 2 * second + call);
   // Work ahead of real time stacks up.

@@ -124,8 +124,8 @@ TEST_F(WindowTiming, EveryTickIsDeliveredAtItsOwnCycleWhileTheProgramWaitsForAKe
 }
 
 TEST_F(WindowTiming, DrawingRunsAtMostTheSlackAheadAndIdleEarnsNoBurst) {
-  using pc::sdl::kDrawCallCycles;
-  using pc::sdl::kPaceSlackCycles;
+  using pc::kDrawCallCycles;
+  using pc::kPaceSlackCycles;
   start();
   backend_->sleep_until(kTimerHz / 4);  // idle: the pace starts afresh from now
   const uint64_t t0 = clock_.cycles();
