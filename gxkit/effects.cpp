@@ -35,15 +35,14 @@ struct FxRun {
   int16_t page = 0;
   int32_t pause_ms = 0;
   std::vector<FxStep>* record = nullptr;
+  // Set when nothing looks at the screen while the effect runs: each cell is checked as its
+  // copy would be, marked here, and the marked cells are put on the card when the effect
+  // ends.
+  std::vector<bool>* held = nullptr;
+  int ndx = 0;
 };
 
-// Cell (c, r): a block of the picture copied by the plain copy; the last column and row may
-// be cut by the rectangle's edge.
-int16_t cell(FxRun& run, int c, int r) {
-  if (run.record != nullptr) {
-    run.record->push_back({false, static_cast<int16_t>(c), static_cast<int16_t>(r)});
-    return gxSUCCESS;
-  }
+detail::ScreenCopy plan_cell(const FxRun& run, int c, int r) {
   const uint32_t dx = static_cast<uint32_t>(c) * run.hg;
   const uint32_t dy = static_cast<uint32_t>(r) * run.vg;
   const uint32_t sx = run.tile ? run.vx : std::min(run.vx + dx, run.vx2);
@@ -52,10 +51,64 @@ int16_t cell(FxRun& run, int c, int r) {
   const uint32_t top = std::min(run.y1 + dy, run.y2);
   const uint32_t right = std::min(left + run.hg - 1, run.x2);
   const uint32_t bottom = std::min(top + run.vg - 1, run.y2);
-  return GXVIRTUALDISPLAY(run.vh, static_cast<int16_t>(sx), static_cast<int16_t>(sy),
-                          static_cast<int16_t>(left), static_cast<int16_t>(top),
-                          static_cast<int16_t>(right), static_cast<int16_t>(bottom), run.page);
+  return detail::plan_virtual_display(run.vh, static_cast<int16_t>(sx), static_cast<int16_t>(sy),
+                                      static_cast<int16_t>(left), static_cast<int16_t>(top),
+                                      static_cast<int16_t>(right), static_cast<int16_t>(bottom),
+                                      run.page);
 }
+
+// Cell (c, r): a block of the picture copied by the plain copy; the last column and row may
+// be cut by the rectangle's edge.
+int16_t cell(FxRun& run, int c, int r) {
+  if (run.record != nullptr) {
+    run.record->push_back({false, static_cast<int16_t>(c), static_cast<int16_t>(r)});
+    return gxSUCCESS;
+  }
+  pc::Machine& m = pc::machine();
+  m.service();
+  const detail::ScreenCopy copy = plan_cell(run, c, r);
+  if (copy.code != gxSUCCESS || copy.vh == nullptr) return copy.code;
+  if (run.held != nullptr) {
+    (*run.held)[static_cast<size_t>(r) * run.ndx + c] = true;
+  } else {
+    detail::show_virtual(copy);
+  }
+  m.drew();
+  return gxSUCCESS;
+}
+
+// Puts the held cells on the card when the effect ends, however it ends. When every cell is
+// held and each is the picture's block at its own place, they make one copy of the whole.
+class HeldCells {
+ public:
+  HeldCells(FxRun& run, int ndy) : run_(run), ndy_(ndy) {}
+  HeldCells(const HeldCells&) = delete;
+  HeldCells& operator=(const HeldCells&) = delete;
+  ~HeldCells() {
+    if (run_.held == nullptr) return;
+    const std::vector<bool>& held = *run_.held;
+    const bool whole = std::find(held.begin(), held.end(), false) == held.end();
+    const bool in_place = !run_.tile && run_.vx2 - run_.vx == run_.x2 - run_.x1 &&
+                          run_.vy2 - run_.vy == run_.y2 - run_.y1;
+    if (whole && in_place) {
+      detail::show_virtual(detail::plan_virtual_display(
+          run_.vh, static_cast<int16_t>(run_.vx), static_cast<int16_t>(run_.vy),
+          static_cast<int16_t>(run_.x1), static_cast<int16_t>(run_.y1),
+          static_cast<int16_t>(run_.x2), static_cast<int16_t>(run_.y2), run_.page));
+      return;
+    }
+    for (int r = 0; r < ndy_; ++r) {
+      for (int c = 0; c < run_.ndx; ++c) {
+        if (held[static_cast<size_t>(r) * run_.ndx + c])
+          detail::show_virtual(plan_cell(run_, c, r));
+      }
+    }
+  }
+
+ private:
+  FxRun& run_;
+  int ndy_;
+};
 
 int16_t pause(FxRun& run) {
   if (run.record != nullptr) {
@@ -261,6 +314,13 @@ int16_t FXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16
 
   run.pause_ms = s.delay_ms;
   run.page = shown_page(*t);
+  run.ndx = ndx;
+  std::vector<bool> held;
+  if (!pc::machine().drawing_watched()) {
+    held.assign(static_cast<size_t>(ndx) * ndy, false);
+    run.held = &held;
+  }
+  HeldCells put_on_card(run, ndy);
   return kRoutines[s.effect](run, variant, ndx, ndy);
 }
 

@@ -80,6 +80,34 @@ inline void copy_bits(const uint8_t* src, uint32_t src_bit, uint8_t* dst, uint32
   }
 }
 
+// Copies bits `bit` to `bit + count - 1` of `src` to the same bits of `dst`: the two lines
+// share their bit phase, so the span is a masked first byte, whole bytes and a masked last
+// byte. Bits of `dst` outside the span keep their values.
+inline void copy_bits_in_phase(const uint8_t* src, uint8_t* dst, uint32_t bit, uint32_t count) {
+  if (count == 0) return;
+  src += bit >> 3;
+  dst += bit >> 3;
+  const uint32_t r = bit & 7;
+  const uint32_t end = r + count;  // bits from the first byte's top bit
+  if (end <= 8) {
+    const uint8_t mask = static_cast<uint8_t>((0xFFu >> r) & ~(0xFFu >> end));
+    *dst = static_cast<uint8_t>((*dst & ~mask) | (*src & mask));
+    return;
+  }
+  uint32_t i = 0;
+  if (r != 0) {
+    const uint8_t mask = static_cast<uint8_t>(0xFFu >> r);
+    *dst = static_cast<uint8_t>((*dst & ~mask) | (*src & mask));
+    i = 1;
+  }
+  const uint32_t whole_end = end >> 3;
+  std::memcpy(dst + i, src + i, whole_end - i);
+  if ((end & 7) != 0) {
+    const uint8_t mask = static_cast<uint8_t>(~(0xFFu >> (end & 7)));
+    dst[whole_end] = static_cast<uint8_t>((dst[whole_end] & ~mask) | (src[whole_end] & mask));
+  }
+}
+
 // Sets `count` bits from bit `dst_bit` of `dst` to 0.
 inline void clear_bits(uint8_t* dst, uint32_t dst_bit, uint32_t count) {
   while (count != 0 && (dst_bit & 7) != 0) {
@@ -92,6 +120,22 @@ inline void clear_bits(uint8_t* dst, uint32_t dst_bit, uint32_t count) {
   count &= 7;
   if (count != 0) dst[dst_bit >> 3] &= static_cast<uint8_t>(0xFFu >> count);
 }
+
+// A copy of a virtual picture to the screen, checked and cut to the screen and the picture:
+// `code` is what the copy returns, and `vh` is null when it puts nothing on the card.
+struct ScreenCopy {
+  int16_t code = gxSUCCESS;
+  GXHEADER* vh = nullptr;
+  const DisplayType* type = nullptr;
+  int16_t page = 0;
+  uint32_t px = 0, py = 0;  // from here in the picture
+  uint32_t x = 0, y = 0;    // to here on the page
+  uint32_t w = 0, h = 0;
+};
+ScreenCopy plan_virtual_display(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16_t y1,
+                                int16_t x2, int16_t y2, int16_t page);
+// Puts a planned copy on the card; nothing else (no interrupts, no word to the back end).
+void show_virtual(const ScreenCopy& copy);
 
 // gxSUCCESS when `vh` carries the mark and describes pixel memory the kit made and that
 // holds its rows; gxERR_NOTVIRTUAL otherwise (also for a header changed behind the kit).

@@ -56,6 +56,57 @@ inline void copy_bytes(uint8_t* dst, const uint8_t* src, uint32_t n) {
   for (; i < n; ++i) dst[i] = src[i];
 }
 
+// Lines of a block: the distance from one line to the next on each side, and how many.
+struct Span {
+  size_t src_step;
+  size_t dst_step;
+  uint32_t rows;
+};
+
+// Rows of `n` whole bytes, `n` known when the compiler sees it: a cell of the effects is one
+// or a few bytes wide, too narrow to pay for a call.
+template <uint32_t N>
+void copy_rows(const uint8_t* from, uint8_t* to, uint32_t n, const Span& span) {
+  const size_t src_step = span.src_step, dst_step = span.dst_step;
+  for (uint32_t row = span.rows; row != 0; --row, from += src_step, to += dst_step) {
+    if constexpr (N != 0) {
+      std::memcpy(to, from, N);
+    } else {
+      copy_bytes(to, from, n);
+    }
+  }
+}
+
+// Copies `w` pixels of 1-bit plane lines from pixel `sx` of `from` to pixel `dx` of `to`, a
+// line of the span at a time.
+void copy_block(const uint8_t* from, uint32_t sx, uint8_t* to, uint32_t dx, uint32_t w,
+                const Span& span) {
+  if ((sx & 7) == (dx & 7)) {
+    if ((sx & 7) != 0 || (w & 7) != 0) {
+      for (uint32_t row = 0; row < span.rows; ++row, from += span.src_step, to += span.dst_step)
+        detail::copy_bits_in_phase(from + sx / 8, to + dx / 8, sx & 7, w);
+      return;
+    }
+    // Whole bytes on both sides: each plane line is a plain copy.
+    from += sx / 8;
+    to += dx / 8;
+    switch (w / 8) {
+      case 1:
+        return copy_rows<1>(from, to, 1, span);
+      case 2:
+        return copy_rows<2>(from, to, 2, span);
+      case 4:
+        return copy_rows<4>(from, to, 4, span);
+      case 8:
+        return copy_rows<8>(from, to, 8, span);
+      default:
+        return copy_rows<0>(from, to, w / 8, span);
+    }
+  }
+  for (uint32_t row = 0; row < span.rows; ++row, from += span.src_step, to += span.dst_step)
+    detail::copy_bits(from, sx, to, dx, w);
+}
+
 // A copy to the screen is one piece of drawing, however large.
 void drew() {
   pc::Machine& m = pc::machine();
@@ -108,66 +159,81 @@ int16_t GXSETPAGE(int16_t page) {
   return gxSUCCESS;
 }
 
-int16_t GXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16_t y1, int16_t x2,
-                         int16_t y2, int16_t page) {
-  pc::Machine& m = pc::machine();
-  m.service();
+namespace detail {
+
+ScreenCopy plan_virtual_display(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16_t y1,
+                                int16_t x2, int16_t y2, int16_t page) {
+  ScreenCopy c;
   const DisplayType* t = nullptr;
-  if (display_type(selection().display) == nullptr) return gxERR_RANGE;
-  if (detail::check_virtual(vh) < 0) return gxERR_NOTVIRTUAL;
-  int16_t r = usable_type(&t);
-  if (r < 0) return r;
-  if (vh->bitpx != t->bitpx || t->bitpx != 1) return gxERR_TYPE;
-  if (!page_ok(*t, page)) return gxERR_PAGE;
+  if (display_type(selection().display) == nullptr) return {gxERR_RANGE};
+  if (detail::check_virtual(vh) < 0) return {gxERR_NOTVIRTUAL};
+  if (const int16_t r = usable_type(&t); r < 0) return {r};
+  if (vh->bitpx != t->bitpx || t->bitpx != 1) return {gxERR_TYPE};
+  if (!page_ok(*t, page)) return {gxERR_PAGE};
   const uint32_t sx1 = static_cast<uint16_t>(x1), sy1 = static_cast<uint16_t>(y1);
   const uint32_t width = static_cast<uint32_t>(t->width);
   const uint32_t height = static_cast<uint32_t>(t->height);
-  if (sx1 >= width || sy1 >= height) return gxERR_POSITION;
+  if (sx1 >= width || sy1 >= height) return {gxERR_POSITION};
   const uint32_t sx2 = std::min<uint32_t>(static_cast<uint16_t>(x2), width - 1);
   const uint32_t sy2 = std::min<uint32_t>(static_cast<uint16_t>(y2), height - 1);
   const uint32_t px = static_cast<uint16_t>(vx), py = static_cast<uint16_t>(vy);
-  if (sx2 < sx1 || sy2 < sy1 || px > vh->x2 || py > vh->y2) return gxSUCCESS;
-  const uint32_t w = std::min(sx2 - sx1 + 1, vh->x2 - px + 1);
-  const uint32_t h = std::min(sy2 - sy1 + 1, vh->y2 - py + 1);
-  // Whole bytes on both sides (a full-screen picture): each plane line is a plain copy.
-  const bool bytewise = (px & 7) == 0 && (sx1 & 7) == 0 && (w & 7) == 0;
-  {
-    pc::CardHold hold(m.video);
-    const uint32_t last = static_cast<uint32_t>(page) * t->page_bytes +
-                          (sy1 + h - 1) * static_cast<uint32_t>(t->bytes_per_line);
-    if (bytewise && last + static_cast<uint32_t>(t->bytes_per_line) <= kPlaneBytes) {
-      // Every line on the card: a plane at a time, both sides walked by a pointer, so that
-      // the copy runs at the pace of the bytes.
-      const size_t src_step = size_t{vh->nplanes} * vh->bplin;
-      const uint32_t dst_step = static_cast<uint32_t>(t->bytes_per_line);
-      for (int p = 0; p < t->nplanes; ++p) {
-        uint8_t* to = screen_line(p, *t, page, sy1) + sx1 / 8;
-        if (p >= vh->nplanes) {
-          for (uint32_t row = 0; row < h; ++row, to += dst_step) detail::clear_bits(to, 0, w);
-          continue;
-        }
-        const uint8_t* from = detail::plane_line(*vh, static_cast<int>(py), p) + px / 8;
-        for (uint32_t row = 0; row < h; ++row, to += dst_step, from += src_step)
-          copy_bytes(to, from, w / 8);
+  if (sx2 < sx1 || sy2 < sy1 || px > vh->x2 || py > vh->y2) return {gxSUCCESS};
+  c.vh = vh;
+  c.type = t;
+  c.page = page;
+  c.px = px;
+  c.py = py;
+  c.x = sx1;
+  c.y = sy1;
+  c.w = std::min(sx2 - sx1 + 1, vh->x2 - px + 1);
+  c.h = std::min(sy2 - sy1 + 1, vh->y2 - py + 1);
+  return c;
+}
+
+void show_virtual(const ScreenCopy& c) {
+  if (c.vh == nullptr) return;
+  const GXHEADER& vh = *c.vh;
+  const DisplayType& t = *c.type;
+  pc::CardHold hold(pc::machine().video);
+  const uint32_t last = static_cast<uint32_t>(c.page) * t.page_bytes +
+                        (c.y + c.h - 1) * static_cast<uint32_t>(t.bytes_per_line);
+  if (last + static_cast<uint32_t>(t.bytes_per_line) <= kPlaneBytes) {
+    // Every line on the card: a plane at a time, both sides walked by a pointer.
+    const Span span{static_cast<size_t>(vh.nplanes) * vh.bplin,
+                    static_cast<size_t>(t.bytes_per_line), c.h};
+    for (int p = 0; p < t.nplanes; ++p) {
+      uint8_t* to = screen_line(p, t, c.page, c.y);
+      if (p < vh.nplanes) {
+        copy_block(plane_line(vh, static_cast<int>(c.py), p), c.px, to, c.x, c.w, span);
+      } else {
+        // A picture of fewer planes shows its own values.
+        for (uint32_t row = 0; row < c.h; ++row, to += span.dst_step) clear_bits(to, c.x, c.w);
       }
-    } else {
-      for (uint32_t row = 0; row < h; ++row) {
-        for (int p = 0; p < t->nplanes; ++p) {
-          uint8_t* line = screen_line(p, *t, page, sy1 + row);
-          if (line == nullptr) continue;
-          if (bytewise && p < vh->nplanes) {
-            copy_bytes(line + sx1 / 8,
-                       detail::plane_line(*vh, static_cast<int>(py + row), p) + px / 8, w / 8);
-          } else if (p < vh->nplanes) {
-            detail::copy_bits(detail::plane_line(*vh, static_cast<int>(py + row), p), px, line, sx1,
-                              w);
-          } else {
-            detail::clear_bits(line, sx1, w);  // a picture of fewer planes shows its own values
-          }
-        }
+    }
+    return;
+  }
+  for (uint32_t row = 0; row < c.h; ++row) {
+    for (int p = 0; p < t.nplanes; ++p) {
+      uint8_t* line = screen_line(p, t, c.page, c.y + row);
+      if (line == nullptr) continue;
+      if (p < vh.nplanes) {
+        copy_block(plane_line(vh, static_cast<int>(c.py + row), p), c.px, line, c.x, c.w,
+                   Span{0, 0, 1});
+      } else {
+        clear_bits(line, c.x, c.w);
       }
     }
   }
+}
+
+}  // namespace detail
+
+int16_t GXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16_t y1, int16_t x2,
+                         int16_t y2, int16_t page) {
+  pc::machine().service();
+  const detail::ScreenCopy c = detail::plan_virtual_display(vh, vx, vy, x1, y1, x2, y2, page);
+  if (c.code != gxSUCCESS || c.vh == nullptr) return c.code;
+  detail::show_virtual(c);
   drew();
   return gxSUCCESS;
 }

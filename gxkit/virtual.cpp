@@ -21,6 +21,9 @@ constexpr uint8_t kVirtualVersion = 150;
 // The table belongs to the machine: a reset frees every picture, as switching off did.
 struct Taken {
   std::map<const uint8_t*, uint32_t> blocks;
+  // The block found last: an effect asks about the same picture for every cell.
+  const uint8_t* last = nullptr;
+  uint32_t last_bytes = 0;
   Taken() = default;
   Taken(const Taken&) = delete;
   Taken& operator=(const Taken&) = delete;
@@ -31,6 +34,17 @@ struct Taken {
 
 std::map<const uint8_t*, uint32_t>& taken() {
   return pc::machine().layers.get<Taken>().blocks;
+}
+
+// The size of the block the kit handed out at `memory`; 0 when it handed out none there.
+uint32_t taken_bytes(const uint8_t* memory) {
+  Taken& t = pc::machine().layers.get<Taken>();
+  if (memory == t.last) return t.last_bytes;
+  auto it = t.blocks.find(memory);
+  if (it == t.blocks.end()) return 0;
+  t.last = it->first;
+  t.last_bytes = it->second;
+  return it->second;
 }
 
 void put_word(uint8_t* p, uint32_t v) {
@@ -48,13 +62,13 @@ namespace detail {
 
 int16_t check_virtual(const GXHEADER* vh) {
   if (vh == nullptr || vh->id != kVirtualMark || vh->vptr == nullptr) return gxERR_NOTVIRTUAL;
-  auto it = taken().find(vh->vptr);
-  if (it == taken().end()) return gxERR_NOTVIRTUAL;
+  const uint32_t bytes = taken_bytes(vh->vptr);
+  if (bytes == 0) return gxERR_NOTVIRTUAL;
   if (vh->nplanes == 0 || vh->bitpx == 0) return gxERR_NOTVIRTUAL;
   const uint64_t rows = static_cast<uint64_t>(vh->y2) + 1;
   const uint64_t need = static_cast<uint64_t>(vh->bplin) * vh->nplanes * rows;
   const uint64_t row_bits = (static_cast<uint64_t>(vh->x2) + 1) * vh->bitpx;
-  if (need > it->second || static_cast<uint64_t>(vh->bplin) * 8 < row_bits) {
+  if (need > bytes || static_cast<uint64_t>(vh->bplin) * 8 < row_bits) {
     return gxERR_NOTVIRTUAL;
   }
   return gxSUCCESS;
@@ -105,6 +119,8 @@ int16_t GXDESTROYVIRTUAL(GXHEADER* vh) {
   if (vh == nullptr || vh->id != kVirtualMark) return gxERR_NOTVIRTUAL;
   auto it = taken().find(vh->vptr);
   if (it == taken().end()) return gxERR_NOTVIRTUAL;
+  Taken& t = pc::machine().layers.get<Taken>();
+  if (t.last == vh->vptr) t.last = nullptr;
   std::free(vh->vptr);
   taken().erase(it);
   vh->id = 0;

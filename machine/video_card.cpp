@@ -3,6 +3,7 @@
 #include "planar.h"
 
 #include <cstring>
+#include <new>
 
 namespace pc {
 
@@ -19,6 +20,15 @@ constexpr ModeInfo kModes[] = {
 constexpr uint16_t kBlankCell = 0x0720;  // a space in light grey on black
 constexpr uint8_t kTextAttr = 0x07;
 
+// The DAC after a mode set. The registers above 63 have no EGA meaning; they repeat the EGA
+// colours so that a program pointing the palette there still sees something fixed.
+constexpr std::array<std::array<uint8_t, 3>, 256> default_dac() {
+  std::array<std::array<uint8_t, 3>, 256> dac{};
+  for (int i = 0; i < 256; ++i) dac[i] = ega_color_levels(static_cast<uint8_t>(i & 63));
+  return dac;
+}
+constexpr std::array<std::array<uint8_t, 3>, 256> kDefaultDac = default_dac();
+
 uint8_t level_to_8bit(uint8_t level) {
   return static_cast<uint8_t>(((level & 63) * 255 + 31) / 63);
 }
@@ -27,15 +37,6 @@ uint8_t level_to_8bit(uint8_t level) {
 
 const uint8_t kStandardPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
-// EGA colour number bits: 0 blue 2/3, 1 green 2/3, 2 red 2/3, 3 blue 1/3, 4 green 1/3,
-// 5 red 1/3.
-std::array<uint8_t, 3> ega_color_levels(uint8_t ega) {
-  auto level = [ega](int hi_bit, int lo_bit) {
-    return static_cast<uint8_t>(((ega >> hi_bit) & 1) * 42 + ((ega >> lo_bit) & 1) * 21);
-  };
-  return {level(2, 5), level(1, 4), level(0, 3)};
-}
-
 const ModeInfo* find_mode(uint8_t bios_mode) {
   for (const ModeInfo& m : kModes) {
     if (m.bios_mode == bios_mode) return &m;
@@ -43,7 +44,9 @@ const ModeInfo* find_mode(uint8_t bios_mode) {
   return nullptr;
 }
 
-VideoCard::VideoCard() : mode_(&kModes[0]) {
+VideoCard::VideoCard()
+    : mode_(&kModes[0]), planes_(static_cast<uint8_t*>(std::calloc(4, kPlaneBytes))) {
+  if (planes_ == nullptr) throw std::bad_alloc();
   set_mode(0x03);
 }
 
@@ -52,15 +55,16 @@ bool VideoCard::set_mode(uint8_t bios_mode) {
   if (m == nullptr) return false;
   mode_ = m;
   start_ = 0;
-  planes_.fill(0);
+  if (planes_written_) {
+    std::memset(planes_.get(), 0, 4 * kPlaneBytes);
+    planes_written_ = false;
+  }
   text_.fill(kBlankCell);
   cursor_col = 0;
   cursor_row = 0;
   attr_.fill(0);
   for (int i = 0; i < 16; ++i) attr_[i] = kStandardPalette[i];
-  // The registers above 63 have no EGA meaning; they repeat the EGA colours so that a
-  // program pointing the palette there still sees something fixed.
-  for (int i = 0; i < 256; ++i) dac_[i] = ega_color_levels(static_cast<uint8_t>(i & 63));
+  dac_ = kDefaultDac;
   return true;
 }
 
@@ -192,7 +196,7 @@ void VideoCard::scanout_indices(uint8_t* out) const {
   const size_t w = static_cast<size_t>(mode_->width);
   const size_t bpl = static_cast<size_t>(mode_->bytes_per_line);
   scan_groups(
-      *mode_, start_, planes_.data(), text_.data(),
+      *mode_, start_, planes_.get(), text_.data(),
       [out, w, bpl](int y, const uint8_t* const at[4]) {
         planar::to_indices(at, bpl, out + static_cast<size_t>(y) * w);
       },
@@ -221,7 +225,7 @@ void VideoCard::scanout_argb(uint32_t* out) const {
   const size_t w = static_cast<size_t>(mode_->width);
   const size_t bpl = static_cast<size_t>(mode_->bytes_per_line);
   scan_groups(
-      *mode_, start_, planes_.data(), text_.data(),
+      *mode_, start_, planes_.get(), text_.data(),
       [out, w, bpl, &table](int y, const uint8_t* const at[4]) {
         planar::to_argb(at, bpl, table, out + static_cast<size_t>(y) * w);
       },

@@ -32,6 +32,8 @@ class HeadlessBackend : public Backend {
   void keyboard_polled() override;
   void wait_key() override;
   void drew() override;
+  // Only snapshots on a timer see the screen between key waits, flips and mode sets.
+  bool watches_drawing() override { return snap_on_.every_ms != 0; }
   void speaker_changed(const SpeakerChange& change) override;
   void mode_setting(uint8_t bios_mode) override;
   void display_flipped() override;

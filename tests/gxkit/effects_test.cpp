@@ -176,7 +176,22 @@ TEST_F(Effects, SettingCodesAndRanges) {
   EXPECT_TRUE(gx::key_check());
 }
 
-TEST_F(Effects, TheWholePictureAppearsAndTheExtraColumnTakesItsLastPixelColumn) {
+// Every effect on the card twice: with the screen watched while it runs, when each cell is
+// drawn as it comes, and unwatched, when the cells are held until the effect ends.
+class EffectsOnCard : public Effects, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    Effects::SetUp();
+    backend.watching = GetParam();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Screen, EffectsOnCard, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Watched" : "Unwatched";
+                         });
+
+TEST_P(EffectsOnCard, TheWholePictureAppearsAndTheExtraColumnTakesItsLastPixelColumn) {
   open(7);
   // Width and height multiples of the cell: the rectangle's extra column and row (what the
   // picture display passes) form cells of their own from the picture's last column and row.
@@ -224,7 +239,7 @@ TEST_F(Effects, TheWholePictureAppearsAndTheExtraColumnTakesItsLastPixelColumn) 
   }
 }
 
-TEST_F(Effects, TheRectangleIsCutToTheScreenAndTheSourceToThePicture) {
+TEST_P(EffectsOnCard, TheRectangleIsCutToTheScreenAndTheSourceToThePicture) {
   open(7);
   Picture pic(7, 40, 30, diagonal);
   // From (30, 20) of the picture on: only 10 x 10 pixels are left to show.
@@ -245,7 +260,7 @@ TEST_F(Effects, TheRectangleIsCutToTheScreenAndTheSourceToThePicture) {
   EXPECT_EQ(gx::FXVIRTUALDISPLAY(&forged, 0, 0, 0, 0, 10, 10, 1), gx::gxERR_NOTVIRTUAL);
 }
 
-TEST_F(Effects, TheTenOtherEffectsAreRefusedAndDrawNothing) {
+TEST_P(EffectsOnCard, TheTenOtherEffectsAreRefusedAndDrawNothing) {
   open(7);
   Picture pic(7, 16, 16, diagonal);
   for (int16_t e = 0; e < gx::kEffects; ++e) {
@@ -257,7 +272,7 @@ TEST_F(Effects, TheTenOtherEffectsAreRefusedAndDrawNothing) {
     for (int x = 0; x < 16; ++x) ASSERT_EQ(screen(x, y), 0);
 }
 
-TEST_F(Effects, TileModeCopiesEveryCellFromTheSourceCorner) {
+TEST_P(EffectsOnCard, TileModeCopiesEveryCellFromTheSourceCorner) {
   open(7);
   Picture pic(7, 5, 3, diagonal);
   ASSERT_EQ(gx::FXSETTILE(1), 0);
@@ -269,7 +284,7 @@ TEST_F(Effects, TileModeCopiesEveryCellFromTheSourceCorner) {
   ASSERT_EQ(gx::FXSETTILE(0), 0);
 }
 
-TEST_F(Effects, CellsGoToTheDisplayPageShownAtTheCall) {
+TEST_P(EffectsOnCard, CellsGoToTheDisplayPageShownAtTheCall) {
   open(5);  // two pages of 32768 bytes
   ASSERT_EQ(gx::GXSETPAGE(1), 0);
   Picture pic(5, 16, 8, diagonal);
@@ -278,7 +293,7 @@ TEST_F(Effects, CellsGoToTheDisplayPageShownAtTheCall) {
   EXPECT_EQ(screen(3, 2, 0), 0);
 }
 
-TEST_F(Effects, EachStepIsFollowedByItsPause) {
+TEST_P(EffectsOnCard, EachStepIsFollowedByItsPause) {
   open(7);
   Picture pic(7, 64, 8, diagonal);  // 8 columns of one row of cells
   settings(gx::fxWEAVE, 8, 8, 80);
@@ -293,7 +308,7 @@ TEST_F(Effects, EachStepIsFollowedByItsPause) {
   EXPECT_EQ(backend.cycles, 27 * pause_cycles(10));
 }
 
-TEST_F(Effects, EscDuringAPauseEndsTheEffectWithThePictureHalfDrawn) {
+TEST_P(EffectsOnCard, EscDuringAPauseEndsTheEffectWithThePictureHalfDrawn) {
   open(7);
   Picture pic(7, 64, 8, diagonal);
   settings(gx::fxWEAVE, 8, 8, 80);
@@ -308,7 +323,7 @@ TEST_F(Effects, EscDuringAPauseEndsTheEffectWithThePictureHalfDrawn) {
   EXPECT_TRUE(machine().keyboard.empty());
 }
 
-TEST_F(Effects, OtherKeysAreReadAndDroppedWhileTheWatchIsOn) {
+TEST_P(EffectsOnCard, OtherKeysAreReadAndDroppedWhileTheWatchIsOn) {
   open(7);
   Picture pic(7, 64, 8, diagonal);
   settings(gx::fxWEAVE, 8, 8, 80);
@@ -331,6 +346,53 @@ TEST_F(Effects, OtherKeysAreReadAndDroppedWhileTheWatchIsOn) {
   backend.timed = {{ms(100), 0x011B}};
   EXPECT_EQ(gx::FXVIRTUALDISPLAY(&pic.vh, 0, 0, 0, 0, 63, 7, 1), 0);
   EXPECT_EQ(machine().keyboard.size(), 1);
+}
+
+// The screen an effect leaves, drawn cell by cell as it comes or held to its end, is the same
+// for random rectangles, sources, grains, forms and tile mode, whole or cut short by an exit
+// after some cells.
+TEST_F(Effects, HeldCellsLeaveTheScreenOfCellsDrawnAsTheyCome) {
+  Picture pic(7, 77, 45, diagonal);
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 60; ++round) {
+    const int16_t effect = next(2) ? gx::fxWEAVE : gx::fxEXPLODE;
+    const int16_t variant = int16_t(1 + next(2));
+    const int16_t hg = int16_t(1 + next(12)), vg = int16_t(1 + next(12));
+    const int16_t vx = int16_t(next(20)), vy = int16_t(next(12));
+    const int16_t x1 = int16_t(next(600)), y1 = int16_t(next(440));
+    const int16_t x2 = int16_t(x1 + next(90)), y2 = int16_t(y1 + next(60));
+    const bool tile = next(4) == 0;
+    const uint64_t exit_after = next(3) == 0 ? 1 + next(40) : 0;
+    std::vector<uint8_t> screens[2];
+    for (int watched = 0; watched < 2; ++watched) {
+      open(7);
+      settings(effect, hg, vg, 0);
+      gx::FXSETTILE(tile ? 1 : 0);
+      backend.watching = watched == 1;
+      backend.drawn = 0;
+      backend.after_drew = [&] {
+        if (exit_after != 0 && backend.drawn == exit_after) throw pc::ProgramExit{1};
+      };
+      try {
+        EXPECT_EQ(gx::FXVIRTUALDISPLAY(&pic.vh, vx, vy, x1, y1, x2, y2, variant), 0);
+      } catch (const pc::ProgramExit&) {
+        EXPECT_NE(exit_after, 0u);
+      }
+      backend.after_drew = nullptr;
+      screens[watched].resize(640 * 480);
+      machine().video.scanout_indices(screens[watched].data());
+      ASSERT_EQ(gx::GXSETMODE(0), 0);
+    }
+    gx::FXSETTILE(0);
+    ASSERT_EQ(screens[0], screens[1])
+        << "round " << round << ": effect " << effect << " form " << variant << " grain " << hg
+        << "x" << vg << " from " << vx << "," << vy << " to " << x1 << "," << y1 << "-" << x2 << ","
+        << y2 << (tile ? " tiled" : "") << " exit after " << exit_after;
+  }
 }
 
 // ---- images with a transparent colour ----------------------------------------------------

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gxkit/gxkit.h"
+#include "kit_internal.h"
 #include "machine/machine.h"
 #include "tests/gxkit/kit_fixture.h"
 #include "tests/support/machine_fixture.h"
@@ -81,6 +83,61 @@ TEST_F(KitScreen, ByteAlignedBlocksLeaveTheirSurroundings) {
       const bool inside = x >= 16 && x < 56 && y >= 5 && y < 10;
       const uint8_t want = inside ? uint8_t(((x - 8) * 7 + (y - 3) * 3) % 16) : diagonal(x, y);
       ASSERT_EQ(screen(0, 80, x, y), want) << x << "," << y;
+    }
+  }
+}
+
+// Random blocks of every phase and width, half of them with the picture and the screen in the
+// same bit phase, over a full background: each lands from its corner and nothing around moves.
+TEST_F(KitScreen, BlocksOfEveryPhaseAndWidthLandWhereTheyShould) {
+  ASSERT_EQ(gx::GXSETDISPLAY(7), 0);
+  ASSERT_EQ(gx::GXSETMODE(1), 0);
+  Picture back(7, 640, 40, diagonal);
+  auto source = [](int x, int y) { return uint8_t((x * 5 + y * 11 + x / 7) % 16); };
+  Picture pic(7, 200, 30, source);
+  uint32_t seed = 99;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % n);
+  };
+  std::vector<uint8_t> want(640 * 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 640; ++x) want[y * 640 + x] = diagonal(x, y);
+  ASSERT_EQ(gx::GXVIRTUALDISPLAY(&back.vh, 0, 0, 0, 0, 639, 39, 0), 0);
+  for (int round = 0; round < 300; ++round) {
+    // A quarter in whole bytes on both sides, as the effects' cells mostly are.
+    const bool bytes = next(4) == 0;
+    const int px = bytes ? next(24) * 8 : next(190), py = next(25);
+    const int x = bytes || next(2) ? (next(70) * 8 + (px & 7)) : next(600);
+    const int y = next(35);
+    const int w = bytes ? 8 * (1 + next(9)) : 1 + next(next(2) ? 9 : 80), h = 1 + next(6);
+    ASSERT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, int16_t(px), int16_t(py), int16_t(x), int16_t(y),
+                                   int16_t(x + w - 1), int16_t(y + h - 1), 0),
+              0);
+    for (int r = 0; r < h && y + r < 40 && py + r < 30; ++r)
+      for (int c = 0; c < w && x + c < 640 && px + c < 200; ++c)
+        want[(y + r) * 640 + x + c] = source(px + c, py + r);
+    for (int yy = 0; yy < 40; ++yy)
+      for (int xx = 0; xx < 640; ++xx)
+        ASSERT_EQ(screen(0, 80, xx, yy), want[yy * 640 + xx])
+            << "round " << round << " block " << w << "x" << h << " from " << px << "," << py
+            << " to " << x << "," << y << " at " << xx << "," << yy;
+  }
+}
+
+// The same-phase copy against a bit-at-a-time copy, at every phase and width that matter.
+TEST(KitBits, InPhaseCopyReplacesExactlyItsSpan) {
+  uint8_t src[24], dst[24], want[24];
+  for (int i = 0; i < 24; ++i) src[i] = uint8_t(i * 37 + 11);
+  for (uint32_t bit = 0; bit < 16; ++bit) {
+    for (uint32_t count = 0; count <= 130; ++count) {
+      for (int i = 0; i < 24; ++i) dst[i] = want[i] = uint8_t(0xA5 ^ (i * 13));
+      for (uint32_t b = bit; b < bit + count; ++b) {
+        const uint8_t m = uint8_t(0x80 >> (b & 7));
+        want[b >> 3] = uint8_t((want[b >> 3] & ~m) | (src[b >> 3] & m));
+      }
+      gx::detail::copy_bits_in_phase(src, dst, bit, count);
+      ASSERT_EQ(0, std::memcmp(dst, want, sizeof dst)) << "bit " << bit << " count " << count;
     }
   }
 }

@@ -31,6 +31,7 @@ class FakeBackend : public Backend {
   int keyboard_polls = 0;
   int clock_polls = 0;
   std::function<void()> after_drew;  // a look at the card each time work was drawn
+  bool watching = true;              // whether the card may be looked at in passing
 
   uint64_t now() override { return cycles += cycles_per_read; }
   const uint64_t* clock_counter() override { return counter_clock ? &cycles : nullptr; }
@@ -57,6 +58,7 @@ class FakeBackend : public Backend {
     ++drawn;
     if (after_drew) after_drew();
   }
+  bool watches_drawing() override { return watching; }
   void speaker_changed(const SpeakerChange& change) override { changes.push_back(change); }
 };
 

@@ -95,6 +95,10 @@ class Backend {
   // A drawing call put something on the card; a window back end paces these calls so that
   // growth stays visible.
   virtual void drew() {}
+  // Whether anything may look at the card while the program draws and pauses (a window's
+  // display, snapshots on a timer). When nothing does, what one kit call draws need only be
+  // on the card when the call returns.
+  virtual bool watches_drawing() { return true; }
   // A BIOS mode is about to be set: the screen still shows the last picture of the old one.
   virtual void mode_setting(uint8_t bios_mode) { (void)bios_mode; }
   // The display start address (the shown page) has just changed.
@@ -162,6 +166,7 @@ class Machine {
   void drew() {
     if (backend_ != nullptr) backend_->drew();
   }
+  bool drawing_watched() { return backend_ == nullptr || backend_->watches_drawing(); }
   // Hands `line` to the back end the first time `about` is named since the last reset, so a
   // problem met again and again is told once; nothing without a back end.
   void notice(const std::string& about, const std::string& line);

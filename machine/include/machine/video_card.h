@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace pc {
@@ -52,9 +54,14 @@ class VideoCard {
   std::array<uint8_t, 3> dac(int reg) const { return dac_[reg & 255]; }
 
   // Plane memory, written by the graphics library and the kit with their own geometry. The
-  // planes lie one after another, kPlaneBytes apart, so one pointer reaches all four.
-  uint8_t* plane(int p) { return planes_.data() + (p & 3) * kPlaneBytes; }
-  const uint8_t* plane(int p) const { return planes_.data() + (p & 3) * kPlaneBytes; }
+  // planes lie one after another, kPlaneBytes apart, so one pointer reaches all four. A
+  // pointer taken here is for writing up to the next set_mode, which clears the planes only
+  // when one has been handed out since the last clear.
+  uint8_t* plane(int p) {
+    planes_written_ = true;
+    return planes_.get() + (p & 3) * kPlaneBytes;
+  }
+  const uint8_t* plane(int p) const { return planes_.get() + (p & 3) * kPlaneBytes; }
 
   // Pixel access in a planar 16-colour layout of `bytes_per_line` bytes a line starting at
   // `base` (a writer's own geometry; offsets wrap inside the 64 KiB plane).
@@ -83,9 +90,15 @@ class VideoCard {
   bool watched() const { return watched_; }
 
  private:
+  struct FreeMemory {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+
   const ModeInfo* mode_;
   uint32_t start_ = 0;
-  alignas(64) std::array<uint8_t, 4 * kPlaneBytes> planes_{};
+  // Zeroed by the allocator, so a page of it is only made when something writes there.
+  std::unique_ptr<uint8_t[], FreeMemory> planes_;
+  bool planes_written_ = false;  // whether the planes may hold anything but zeros
   std::array<uint8_t, 32> attr_{};
   std::array<std::array<uint8_t, 3>, 256> dac_{};
   std::array<uint16_t, kTextCols * kTextRows> text_{};
@@ -115,7 +128,14 @@ void planes_to_indices(const uint8_t* const planes[4], size_t bytes, uint8_t* ou
 // The standard attribute palette of the 16-colour modes and the EGA colour of a 6-bit
 // colour number in 6-bit DAC levels.
 extern const uint8_t kStandardPalette[16];
-std::array<uint8_t, 3> ega_color_levels(uint8_t ega);
+// EGA colour number bits: 0 blue 2/3, 1 green 2/3, 2 red 2/3, 3 blue 1/3, 4 green 1/3,
+// 5 red 1/3.
+constexpr std::array<uint8_t, 3> ega_color_levels(uint8_t ega) {
+  auto level = [ega](int hi_bit, int lo_bit) {
+    return static_cast<uint8_t>(((ega >> hi_bit) & 1) * 42 + ((ega >> lo_bit) & 1) * 21);
+  };
+  return {level(2, 5), level(1, 4), level(0, 3)};
+}
 
 // The 8x16 console glyphs for text mode, built from the system's console font.
 extern const uint8_t kFont8x16[256][16];
