@@ -38,8 +38,9 @@ struct FxRun {
   // Set when nothing looks at the screen while the effect runs: each cell is checked as its
   // copy would be, marked here, and the marked cells are put on the card when the effect
   // ends.
-  std::vector<bool>* held = nullptr;
+  std::vector<uint8_t>* held = nullptr;
   int ndx = 0;
+  bool checked = false;  // whether a held cell has passed the checks
 };
 
 detail::ScreenCopy plan_cell(const FxRun& run, int c, int r) {
@@ -66,11 +67,20 @@ int16_t cell(FxRun& run, int c, int r) {
   }
   pc::Machine& m = pc::machine();
   m.service();
-  const detail::ScreenCopy copy = plan_cell(run, c, r);
-  if (copy.code != gxSUCCESS || copy.vh == nullptr) return copy.code;
   if (run.held != nullptr) {
-    (*run.held)[static_cast<size_t>(r) * run.ndx + c] = true;
+    // Every cell lies on the screen and in the picture (the run was cut to both), so only
+    // the checks that do not depend on its place can refuse it, and what they read stays as
+    // it is while the effect runs.
+    if (!run.checked) {
+      const DisplayType* t = nullptr;
+      const int16_t code = detail::check_virtual_display(run.vh, run.page, &t);
+      if (code != gxSUCCESS) return code;
+      run.checked = true;
+    }
+    (*run.held)[static_cast<size_t>(r) * run.ndx + c] = 1;
   } else {
+    const detail::ScreenCopy copy = plan_cell(run, c, r);
+    if (copy.code != gxSUCCESS || copy.vh == nullptr) return copy.code;
     detail::show_virtual(copy);
   }
   m.drew();
@@ -86,8 +96,8 @@ class HeldCells {
   HeldCells& operator=(const HeldCells&) = delete;
   ~HeldCells() {
     if (run_.held == nullptr) return;
-    const std::vector<bool>& held = *run_.held;
-    const bool whole = std::find(held.begin(), held.end(), false) == held.end();
+    const std::vector<uint8_t>& held = *run_.held;
+    const bool whole = std::find(held.begin(), held.end(), 0) == held.end();
     const bool in_place = !run_.tile && run_.vx2 - run_.vx == run_.x2 - run_.x1 &&
                           run_.vy2 - run_.vy == run_.y2 - run_.y1;
     if (whole && in_place) {
@@ -315,9 +325,12 @@ int16_t FXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16
   run.pause_ms = s.delay_ms;
   run.page = shown_page(*t);
   run.ndx = ndx;
-  std::vector<bool> held;
-  if (!pc::machine().drawing_watched()) {
-    held.assign(static_cast<size_t>(ndx) * ndy, false);
+  // Cells are held only when nothing looks at the screen meanwhile and no code can run
+  // meanwhile that might change the display, the picture or the card: of the timer handlers
+  // only the kit's own player, which touches none of them.
+  std::vector<uint8_t> held;
+  if (!pc::machine().drawing_watched() && detail::timer_runs_only_the_player()) {
+    held.assign(static_cast<size_t>(ndx) * ndy, 0);
     run.held = &held;
   }
   HeldCells put_on_card(run, ndy);

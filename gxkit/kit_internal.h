@@ -132,6 +132,9 @@ struct ScreenCopy {
   uint32_t x = 0, y = 0;    // to here on the page
   uint32_t w = 0, h = 0;
 };
+// The checks of a copy of `vh` to `page` that do not depend on where it goes: gxSUCCESS with
+// the display type set, or the copy's code.
+int16_t check_virtual_display(const GXHEADER* vh, int16_t page, const DisplayType** type);
 ScreenCopy plan_virtual_display(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16_t y1,
                                 int16_t x2, int16_t y2, int16_t page);
 // Puts a planned copy on the card; nothing else (no interrupts, no word to the back end).
@@ -187,5 +190,7 @@ struct SoundState {
 };
 
 SoundState& sound_state();
+// Whether the timer tick runs nothing, or the kit's sound player and nothing it chains to.
+bool timer_runs_only_the_player();
 
 }  // namespace gx::detail

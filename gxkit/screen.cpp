@@ -161,15 +161,22 @@ int16_t GXSETPAGE(int16_t page) {
 
 namespace detail {
 
+int16_t check_virtual_display(const GXHEADER* vh, int16_t page, const DisplayType** type) {
+  if (display_type(selection().display) == nullptr) return gxERR_RANGE;
+  if (check_virtual(vh) < 0) return gxERR_NOTVIRTUAL;
+  const DisplayType* t = nullptr;
+  if (const int16_t r = usable_type(&t); r < 0) return r;
+  if (vh->bitpx != t->bitpx || t->bitpx != 1) return gxERR_TYPE;
+  if (!page_ok(*t, page)) return gxERR_PAGE;
+  *type = t;
+  return gxSUCCESS;
+}
+
 ScreenCopy plan_virtual_display(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16_t y1,
                                 int16_t x2, int16_t y2, int16_t page) {
   ScreenCopy c;
   const DisplayType* t = nullptr;
-  if (display_type(selection().display) == nullptr) return {gxERR_RANGE};
-  if (detail::check_virtual(vh) < 0) return {gxERR_NOTVIRTUAL};
-  if (const int16_t r = usable_type(&t); r < 0) return {r};
-  if (vh->bitpx != t->bitpx || t->bitpx != 1) return {gxERR_TYPE};
-  if (!page_ok(*t, page)) return {gxERR_PAGE};
+  if (const int16_t r = check_virtual_display(vh, page, &t); r != gxSUCCESS) return {r};
   const uint32_t sx1 = static_cast<uint16_t>(x1), sy1 = static_cast<uint16_t>(y1);
   const uint32_t width = static_cast<uint32_t>(t->width);
   const uint32_t height = static_cast<uint32_t>(t->height);

@@ -137,6 +137,15 @@ void sound_tick() {
 
 }  // namespace
 
+namespace detail {
+
+bool timer_runs_only_the_player() {
+  const dos::interrupt_handler tick = dos::getvect(kTimerTick);
+  return tick == nullptr || (tick == sound_tick && sound_state().previous_tick == nullptr);
+}
+
+}  // namespace detail
+
 int16_t FXINSTALLSOUND(int16_t device) {
   if (device == kCardDevice) return fxERR_NOTINSTALLED;
   if (device != kSpeakerDevice) return fxERR_FORMAT;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/dos.h"
 #include "gxkit/effects.h"
 #include "gxkit/gxkit.h"
 #include "machine/machine.h"
@@ -321,6 +322,18 @@ TEST_P(EffectsOnCard, EscDuringAPauseEndsTheEffectWithThePictureHalfDrawn) {
     EXPECT_EQ(screen(x, 3), x < 24 ? diagonal(x, 3) : 0) << x;
   }
   EXPECT_TRUE(machine().keyboard.empty());
+}
+
+// A timer handler that selects another display type in the first pause: the next cell is
+// refused for the card's mode, and only the first step stays on the screen.
+TEST_P(EffectsOnCard, ATimerHandlerThatChangesTheDisplayStopsTheNextCell) {
+  open(7);
+  Picture pic(7, 64, 8, diagonal);
+  settings(gx::fxWEAVE, 8, 8, 80);
+  dos::setvect(0x1C, [] { gx::GXSETDISPLAY(5); });
+  EXPECT_EQ(gx::FXVIRTUALDISPLAY(&pic.vh, 0, 0, 0, 0, 63, 7, 1), gx::gxERR_MODE);
+  dos::setvect(0x1C, nullptr);
+  for (int x = 0; x < 64; ++x) EXPECT_EQ(screen(x, 3), x < 8 ? diagonal(x, 3) : 0) << x;
 }
 
 TEST_P(EffectsOnCard, OtherKeysAreReadAndDroppedWhileTheWatchIsOn) {
