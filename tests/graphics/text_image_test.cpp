@@ -48,6 +48,40 @@ TEST_F(GraphicsTest, TextPlacesScaledGlyphsOverWhatLiesBeneath) {
   }
 }
 
+// Random strings at random sizes, colours and places, some reaching past every edge, over a
+// background of every colour: each screen pixel is the glyph's colour where a scaled glyph bit
+// covers it and the background elsewhere.
+TEST_F(GraphicsTest, TextAtRandomSizesColoursAndPlacesCoversExactlyItsGlyphPixels) {
+  open_ega();
+  std::mt19937 rng(7);
+  std::vector<uint8_t> want(640 * 350);
+  for (int y = 0; y < 350; ++y)
+    for (int x = 0; x < 640; ++x) {
+      want[y * 640 + x] = uint8_t((x / 3 + y) % 16);
+      graphics::putpixel(x, y, want[y * 640 + x]);
+    }
+  for (int round = 0; round < 40; ++round) {
+    const int size = 1 + int(rng() % 5);
+    const int x = int(rng() % 700) - 40, y = int(rng() % 400) - 40;
+    const int color = int(rng() % 16);
+    char text[5] = {};
+    for (int i = 0; i < 4; ++i) text[i] = char(33 + rng() % 94);
+    graphics::setcolor(color);
+    graphics::settextstyle(0, 0, size);
+    graphics::outtextxy(x, y, text);
+    for (int i = 0; i < 4; ++i)
+      for (int yy = 0; yy < 8 * size; ++yy)
+        for (int xx = 0; xx < 8 * size; ++xx) {
+          const int sx = x + i * 8 * size + xx, sy = y + yy;
+          const bool set = (pc::kFont8x8[uint8_t(text[i])][yy / size] >> (7 - xx / size)) & 1;
+          if (set && sx >= 0 && sx < 640 && sy >= 0 && sy < 350)
+            want[sy * 640 + sx] = uint8_t(color);
+        }
+    ASSERT_TRUE(region(0, 0, 639, 349) == want)
+        << "round " << round << " \"" << text << "\" size " << size << " at " << x << "," << y;
+  }
+}
+
 TEST_F(GraphicsTest, TextClipsPixelByPixel) {
   open_ega();
   graphics::outtextxy(636, 346, "MM");
