@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "gxkit/gxkit.h"
 #include "machine/machine.h"
@@ -26,22 +26,23 @@ struct MemoryFile {
 
 struct Slot {
   bool used = false;
-  std::FILE* host = nullptr;
+  int fd = -1;  // the host file; -1 for a memory file
   MemoryFile memory;
   long long length = 0;
   // Two windows of the host file's bytes, so that the many small reads of one picture (its
-  // header, then buffer after buffer) cost one seek and one read between them, and the
-  // library's directory, read between pictures, keeps a window of its own.
+  // header, the starts of its lines of runs) cost one read between them, and the library's
+  // directory, read between pictures, keeps a window of its own.
   struct Window {
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> bytes;  // kWindowBytes, made at the first fill
+    size_t size = 0;
     uint64_t pos = 0;
   } windows[2];
   int last_used = 0;
 };
 
-// Reads up to this long go through the window, which is filled this long from where they
-// start; the kit's whole picture buffer fits.
-constexpr size_t kWindowBytes = 32 * 1024;
+// Reads shorter than this go through a window, which is filled this long from where they
+// start; longer ones (the kit's picture buffer) go straight to the caller's memory.
+constexpr size_t kWindowBytes = 8 * 1024;
 
 // DOS hands out handles from 5 on; the kit never holds more than a few files at once.
 constexpr uint16_t kFirstHandle = 5;
@@ -55,7 +56,7 @@ struct OpenFiles {
   OpenFiles& operator=(const OpenFiles&) = delete;
   ~OpenFiles() {
     for (Slot& s : slots) {
-      if (s.used && s.host != nullptr) std::fclose(s.host);
+      if (s.used && s.fd >= 0) ::close(s.fd);
     }
   }
 };
@@ -75,12 +76,16 @@ Slot* slot(uint16_t handle) {
   return s.used ? &s : nullptr;
 }
 
-long read_host(std::FILE* host, uint64_t pos, void* buffer, size_t bytes) {
-  if (std::fseek(host, static_cast<long>(pos), SEEK_SET) != 0) return -1;
-  const size_t got = std::fread(buffer, 1, bytes, host);
-  if (got < bytes && std::ferror(host)) {
-    std::clearerr(host);
-    return -1;
+// Up to `bytes` bytes at `pos`: fewer only at the end of the file; -1 when a read fails.
+long read_host(int fd, uint64_t pos, void* buffer, size_t bytes) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  size_t got = 0;
+  while (got < bytes) {
+    const ssize_t n = ::pread(fd, out + got, bytes - got, static_cast<off_t>(pos + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
   }
   return static_cast<long>(got);
 }
@@ -132,16 +137,11 @@ uint16_t open_read(const char* name) {
       ::close(fd);
       return kNoHandle;
     }
-    s.host = ::fdopen(fd, "rb");
-    if (s.host == nullptr) {
-      pc::machine().layers.get<OpenFiles>().open_error = errno;
-      ::close(fd);
-      return kNoHandle;
-    }
+    s.fd = fd;
     s.length = static_cast<long long>(st.st_size);
   }
   s.used = true;
-  slots[free_slot] = s;
+  slots[free_slot] = std::move(s);
   return static_cast<uint16_t>(kFirstHandle + free_slot);
 }
 
@@ -149,7 +149,7 @@ bool close(uint16_t handle) {
   Slot* s = slot(handle);
   if (s == nullptr) return false;
   bool ok = true;
-  if (s->host != nullptr) ok = std::fclose(s->host) == 0;
+  if (s->fd >= 0) ok = ::close(s->fd) == 0;
   *s = Slot{};
   return ok;
 }
@@ -164,28 +164,28 @@ long read_at(uint16_t handle, uint64_t pos, void* buffer, size_t bytes) {
   const uint64_t length = static_cast<uint64_t>(s->length);
   if (pos >= length || bytes == 0) return 0;
   const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, length - pos));
-  if (s->host == nullptr) {
+  if (s->fd < 0) {
     std::memcpy(buffer, s->memory.data + pos, n);
     return static_cast<long>(n);
   }
   for (int i = 0; i < 2; ++i) {
     const Slot::Window& w = s->windows[i];
-    if (pos >= w.pos && pos + n <= w.pos + w.bytes.size()) {
-      std::memcpy(buffer, w.bytes.data() + (pos - w.pos), n);
+    if (pos >= w.pos && pos + n <= w.pos + w.size) {
+      std::memcpy(buffer, w.bytes.get() + (pos - w.pos), n);
       s->last_used = i;
       return static_cast<long>(n);
     }
   }
-  if (n > kWindowBytes) return read_host(s->host, pos, buffer, n);
+  if (n >= kWindowBytes) return read_host(s->fd, pos, buffer, n);
   s->last_used ^= 1;  // the window used longer ago is filled anew
   Slot::Window& w = s->windows[s->last_used];
-  w.bytes.resize(kWindowBytes);
-  const long got = read_host(s->host, pos, w.bytes.data(), kWindowBytes);
-  w.bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  if (w.bytes == nullptr) w.bytes.reset(new uint8_t[kWindowBytes]);
+  const long got = read_host(s->fd, pos, w.bytes.get(), kWindowBytes);
+  w.size = got < 0 ? 0 : static_cast<size_t>(got);
   w.pos = pos;
   if (got < 0) return -1;
-  const size_t copied = std::min(n, w.bytes.size());
-  std::memcpy(buffer, w.bytes.data(), copied);
+  const size_t copied = std::min(n, w.size);
+  std::memcpy(buffer, w.bytes.get(), copied);
   return static_cast<long>(copied);
 }
 

@@ -1,7 +1,7 @@
 // Faults injected into the file calls of whole runs (strace's syscall fault injection: the
-// Nth write fails with ENOSPC, the Nth read of an input with EIO, the Nth rename with EXDEV),
-// for every N a clean run makes: each run ends in its status with at most one line, leaves
-// every output complete or absent, no temporary file, and its inputs as they were.
+// Nth write fails with ENOSPC, the Nth read (or positioned read) of an input with EIO, the Nth
+// rename with EXDEV), for every N a clean run makes: each run ends in its status with at most one
+// line, leaves every output complete or absent, no temporary file, and its inputs as they were.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -39,7 +39,7 @@ struct Fault {
 
 const Fault kFaults[] = {
     {"write", "ENOSPC", false},
-    {"read", "EIO", true},
+    {"read,pread64", "EIO", true},
     {"rename,renameat,renameat2", "EXDEV", false},
 };
 
@@ -141,7 +141,7 @@ void run_with_faults(const Command& c) {
       ++runs;
       // The line itself may be what failed to be written.
       const bool on_stderr = injected.find("write(2,") != std::string::npos;
-      const bool read_fault = std::string(f.calls) == "read";
+      const bool read_fault = std::string(f.calls).rfind("read", 0) == 0;
       const int failed = read_fault ? c.read_status : c.fault_status;
       EXPECT_TRUE(run.status == 0 || run.status == failed) << run.status << ": " << run.err << "\n"
                                                            << injected;
