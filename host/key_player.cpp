@@ -2,16 +2,16 @@
 
 namespace pc {
 
-uint64_t KeyPlayer::next_due() const {
-  if (!next_is_timed()) return kNever;
-  return last_due_ + cycles_of_ms_ceil(keys_[next_].after_ms);
+void KeyPlayer::find_due() {
+  next_due_ = next_is_timed() ? last_due_ + cycles_of_ms_ceil(keys_[next_].after_ms) : kNever;
 }
 
-bool KeyPlayer::type_due(Machine& machine, uint64_t now) {
+bool KeyPlayer::type_due_keys(Machine& machine, uint64_t now) {
   bool typed = false;
-  for (uint64_t due = next_due(); due != kNever && due <= now; due = next_due()) {
-    last_due_ = due;
+  while (next_due_ != kNever && next_due_ <= now) {
+    last_due_ = next_due_;
     machine.type_key(keys_[next_++].word);
+    find_due();
     typed = true;
   }
   return typed;
@@ -20,6 +20,7 @@ bool KeyPlayer::type_due(Machine& machine, uint64_t now) {
 void KeyPlayer::type_plain(Machine& machine, uint64_t now) {
   last_due_ = now;
   machine.type_key(keys_[next_++].word);
+  find_due();
 }
 
 }  // namespace pc

@@ -71,7 +71,7 @@ void Machine::service_due() {
     if (quit) throw ProgramExit{0};
   }
   if (backend_ == nullptr) return;
-  const uint64_t now = backend_->now();
+  const uint64_t now = cycles();
   if (now < next_tick_cycles_ || in_interrupt_ || !interrupts_enabled_) return;
   // Each tick passed since the last delivery runs the handler chain once, stamped with its
   // own time, so a late delivery changes nothing that is seen or heard.
@@ -89,7 +89,7 @@ void Machine::service_due() {
 
 uint64_t Machine::event_cycles() {
   if (in_interrupt_) return interrupt_cycles_;
-  return backend_ != nullptr ? backend_->now() : 0;
+  return backend_ != nullptr ? cycles() : 0;
 }
 
 Machine::Handler Machine::vector(int intno) const {

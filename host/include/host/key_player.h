@@ -20,26 +20,33 @@ class KeyPlayer {
  public:
   static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
-  explicit KeyPlayer(std::vector<ScriptKey> keys = {}) : keys_(std::move(keys)) {}
+  explicit KeyPlayer(std::vector<ScriptKey> keys = {}) : keys_(std::move(keys)) { find_due(); }
 
   bool used_up() const { return next_ >= keys_.size(); }
   bool next_is_timed() const { return !used_up() && keys_[next_].timed; }
   bool next_is_plain() const { return !used_up() && !keys_[next_].timed; }
   size_t left() const { return keys_.size() - next_; }
   // When the next key is due; kNever unless it is timed.
-  uint64_t next_due() const;
+  uint64_t next_due() const { return next_due_; }
   // The due time of the key typed last (0 before the first).
   uint64_t last_due() const { return last_due_; }
 
-  // Types every timed key due by `now`. True when it typed one.
-  bool type_due(Machine& machine, uint64_t now);
+  // Types every timed key due by `now`. True when it typed one. Back ends ask at every wait
+  // and poll, and mostly nothing is due.
+  bool type_due(Machine& machine, uint64_t now) {
+    return now >= next_due_ && type_due_keys(machine, now);
+  }
   // Types the next key, a plain one, at `now`.
   void type_plain(Machine& machine, uint64_t now);
 
  private:
+  void find_due();
+  bool type_due_keys(Machine& machine, uint64_t now);
+
   std::vector<ScriptKey> keys_;
   size_t next_ = 0;
   uint64_t last_due_ = 0;
+  uint64_t next_due_ = kNever;
 };
 
 // Emulated cycles of `ms` milliseconds, rounded up.

@@ -130,7 +130,7 @@ class Machine {
 
   // The time of day at start, in seconds after midnight (default 12:00:00).
   void set_start_of_day(uint32_t seconds);
-  uint64_t cycles() { return backend_->now(); }
+  uint64_t cycles() { return clock_counter_ != nullptr ? *clock_counter_ : backend_->now(); }
   double ms() { return cycles() * 1000.0 / kTimerHz; }
   int32_t ticks_of_day();  // BIOS count, wrapping at midnight
   void set_ticks_of_day(int32_t ticks);
