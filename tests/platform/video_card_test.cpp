@@ -68,6 +68,29 @@ TEST(VideoCard, SetModeClearsMemoryAndRestoresPaletteDacAndStart) {
   }
 }
 
+// A mode set clears every byte written anywhere in the planes, however scattered, and again
+// after the planes were cleared once; memory only read stays zero as well.
+TEST(VideoCard, SetModeClearsWritesAnywhereInThePlanes) {
+  VideoCard card;
+  const size_t spots[] = {0, 4095, 4096, 30000, 65535, 65536, 2 * 65536 + 40000, 4 * 65536 - 1};
+  for (int round = 0; round < 3; ++round) {
+    uint8_t* planes = card.plane(0);
+    for (size_t at : spots) planes[at] = uint8_t(0x5A + round);
+    EXPECT_EQ(card.plane(3)[65535], 0x5A + round);
+    if (round == 2) {
+      uint32_t sum = 0;  // reads of pages never written
+      for (size_t at = 8192; at < 65536; at += 4096) sum += card.plane(1)[at];
+      EXPECT_EQ(sum, 0u);
+    }
+    ASSERT_TRUE(card.set_mode(round == 1 ? 0x12 : 0x10));
+    for (int p = 0; p < 4; ++p) {
+      const uint8_t* plane = card.plane(p);
+      for (size_t i = 0; i < VideoCard::kPlaneBytes; ++i)
+        ASSERT_EQ(plane[i], 0) << "round " << round << " plane " << p << " byte " << i;
+    }
+  }
+}
+
 TEST(VideoCard, DefaultDacHoldsTheSixtyFourEgaColours) {
   struct Case {
     uint8_t ega;
