@@ -56,17 +56,33 @@ inline void copy_bits(const uint8_t* src, uint32_t src_bit, uint8_t* dst, uint32
     uint8_t* __restrict dp = d;
     const uint32_t r = src_bit & 7;
     const uint32_t whole = count >> 3;
-    uint32_t i = 0;
-    // Eight target bytes at a time from nine source bytes, as one big-endian word.
-    for (; i + 8 < whole; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, sp + i, 8);
-      word = __builtin_bswap64(word);
-      const uint64_t out = __builtin_bswap64((word << r) | (sp[i + 8] >> (8 - r)));
-      std::memcpy(dp + i, &out, 8);
-    }
-    for (; i + 1 < whole; ++i) {
-      dp[i] = static_cast<uint8_t>((sp[i] << r) | (sp[i + 1] >> (8 - r)));
+    // Target byte k from source bytes k and k + 1, sixteen lanes or one big-endian word at a
+    // time; the last group of a line overlaps the one before, writing some bytes again with
+    // the values they already hold.
+    using Lanes = uint8_t __attribute__((vector_size(16)));
+    auto lanes = [sp, dp, r](uint32_t k) {
+      Lanes a, b;
+      std::memcpy(&a, sp + k, 16);
+      std::memcpy(&b, sp + k + 1, 16);
+      const Lanes out = (a << r) | (b >> (8 - r));
+      std::memcpy(dp + k, &out, 16);
+    };
+    auto word = [sp, dp, r](uint32_t k) {
+      uint64_t w;
+      std::memcpy(&w, sp + k, 8);
+      w = __builtin_bswap64(w);
+      const uint64_t out = __builtin_bswap64((w << r) | (sp[k + 8] >> (8 - r)));
+      std::memcpy(dp + k, &out, 8);
+    };
+    if (whole > 16) {
+      for (uint32_t k = 0; k + 16 < whole; k += 16) lanes(k);
+      lanes(whole - 17);
+    } else if (whole > 8) {
+      word(0);
+      word(whole - 9);
+    } else {
+      for (uint32_t k = 0; k + 1 < whole; ++k)
+        dp[k] = static_cast<uint8_t>((sp[k] << r) | (sp[k + 1] >> (8 - r)));
     }
     d[whole - 1] = get_bits(src, src_bit + (whole - 1) * 8, 8);
     d += whole;

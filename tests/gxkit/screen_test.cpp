@@ -125,19 +125,33 @@ TEST_F(KitScreen, BlocksOfEveryPhaseAndWidthLandWhereTheyShould) {
   }
 }
 
-// The same-phase copy against a bit-at-a-time copy, at every phase and width that matter.
-TEST(KitBits, InPhaseCopyReplacesExactlyItsSpan) {
-  uint8_t src[24], dst[24], want[24];
-  for (int i = 0; i < 24; ++i) src[i] = uint8_t(i * 37 + 11);
-  for (uint32_t bit = 0; bit < 16; ++bit) {
-    for (uint32_t count = 0; count <= 130; ++count) {
-      for (int i = 0; i < 24; ++i) dst[i] = want[i] = uint8_t(0xA5 ^ (i * 13));
-      for (uint32_t b = bit; b < bit + count; ++b) {
-        const uint8_t m = uint8_t(0x80 >> (b & 7));
-        want[b >> 3] = uint8_t((want[b >> 3] & ~m) | (src[b >> 3] & m));
+// Both bit-span copies against a copy a bit at a time: every source and target phase, spans
+// from nothing to past the widest groups they copy at once, and nothing outside the span
+// changed.
+TEST(KitBits, SpanCopiesReplaceExactlyTheirSpan) {
+  uint8_t src[64], dst[64], want[64];
+  for (int i = 0; i < 64; ++i) src[i] = uint8_t(i * 37 + 11);
+  auto reference = [&](uint32_t from, uint32_t to, uint32_t count) {
+    for (int i = 0; i < 64; ++i) dst[i] = want[i] = uint8_t(0xA5 ^ (i * 13));
+    for (uint32_t k = 0; k < count; ++k) {
+      const bool bit = (src[(from + k) >> 3] >> (7 - ((from + k) & 7))) & 1;
+      const uint8_t m = uint8_t(0x80 >> ((to + k) & 7));
+      want[(to + k) >> 3] = uint8_t(bit ? want[(to + k) >> 3] | m : want[(to + k) >> 3] & ~m);
+    }
+  };
+  for (uint32_t from = 0; from < 16; ++from) {
+    for (uint32_t to = 0; to < 16; ++to) {
+      for (uint32_t count = 0; count <= 300; ++count) {
+        reference(from, to, count);
+        gx::detail::copy_bits(src, from, dst, to, count);
+        ASSERT_EQ(0, std::memcmp(dst, want, sizeof dst))
+            << "from bit " << from << " to bit " << to << " count " << count;
+        if (from != to) continue;
+        reference(from, to, count);
+        gx::detail::copy_bits_in_phase(src, dst, from, count);
+        ASSERT_EQ(0, std::memcmp(dst, want, sizeof dst))
+            << "in phase at " << from << " count " << count;
       }
-      gx::detail::copy_bits_in_phase(src, dst, bit, count);
-      ASSERT_EQ(0, std::memcmp(dst, want, sizeof dst)) << "bit " << bit << " count " << count;
     }
   }
 }
