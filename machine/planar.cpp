@@ -2,11 +2,10 @@
 
 #include <cstring>
 
+#include "machine/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#endif
 #define TESS_PLANAR_AVX2 1
 #endif
 
@@ -83,21 +82,7 @@ __attribute__((target("avx2"))) void to_argb_avx2(const uint8_t* const p[4], siz
   }
 }
 
-#if __has_include(<sys/platform/x86.h>)
-// The C library has read the processor's features already at start-up; asking the compiler's
-// runtime instead would link in its own start-up pass over them, a dozen trapping CPUID
-// instructions on a virtual machine, in every run whether it scans out or not.
-bool has_avx2() {
-  return CPU_FEATURE_ACTIVE(AVX2);
-}
-#else
-bool has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-#endif
-
-const bool kAvx2 = has_avx2();
+const bool kAvx2 = cpu_has_avx2();
 
 #else
 
