@@ -100,11 +100,24 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
     if (y < 0 || y >= s.height) continue;  // outside the screen reads as colour 0
     uint8_t* dst = out + pc::gfx::kHeaderBytes + row * 4 * rb;
     const uint32_t line = pc::gfx::pixel_offset(s, 0, y);
+    // A row whose bytes all lie on the line, as a saved area inside the screen has them,
+    // takes each byte from two neighbours without asking where they lie.
+    const int nbytes = s.width / 8;
+    const int first = left >> 3;
+    const int shift = left & 7;
+    const bool inside = left >= 0 && first + static_cast<int>(rb) < nbytes;
     for (int k = 0; k < 4; ++k) {
       const uint8_t* src = pl.p[k] + line;
-      for (uint32_t j = 0; j < rb; ++j)
-        dst[k * rb + j] = pc::gfx::bits8(src, s.width / 8, left + static_cast<int>(8 * j));
-      dst[k * rb + rb - 1] &= tail;
+      uint8_t* to = dst + k * rb;
+      if (inside) {
+        const uint8_t* from = src + first;
+        for (uint32_t j = 0; j < rb; ++j)
+          to[j] = static_cast<uint8_t>((from[j] << shift) | (from[j + 1] >> (8 - shift)));
+      } else {
+        for (uint32_t j = 0; j < rb; ++j)
+          to[j] = pc::gfx::bits8(src, nbytes, left + static_cast<int>(8 * j));
+      }
+      to[rb - 1] &= tail;
     }
   }
 }

@@ -140,6 +140,33 @@ TEST_F(GraphicsTest, SavedAreaPutBackLeavesThePixelsExactlyAsBefore) {
   }
 }
 
+// Random areas, inside the screen and past each of its edges: every pixel of the saved image
+// is the screen's there (colour 0 off the screen), and the bits past the width are clear.
+TEST_F(GraphicsTest, SavedAreasHoldTheScreensPixels) {
+  std::mt19937 rng(11);
+  open_ega();
+  scribble(rng, 0, 0, 639, 349);
+  for (int round = 0; round < 60; ++round) {
+    const int w = 1 + int(rng() % 160), h = 1 + int(rng() % 40);
+    const int left = int(rng() % 700) - 30, top = int(rng() % 380) - 15;
+    std::vector<uint8_t> img(graphics::imagesize(left, top, left + w - 1, top + h - 1));
+    graphics::getimage(left, top, left + w - 1, top + h - 1, img.data());
+    const int rb = (w + 7) / 8;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < rb * 8; ++x) {
+        uint8_t got = 0;
+        for (int k = 0; k < 4; ++k)
+          got |= uint8_t(((img[4 + (y * 4 + k) * rb + x / 8] >> (7 - x % 8)) & 1) << k);
+        const int sx = left + x, sy = top + y;
+        const bool on = x < w && sx >= 0 && sx < 640 && sy >= 0 && sy < 350;
+        ASSERT_EQ(got, on ? px(sx, sy) : 0)
+            << "round " << round << " area " << w << "x" << h << " at " << left << "," << top
+            << " pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(GraphicsTest, PutImageCombinesByOperation) {
   open_ega();
   put(0, 0, 0b0110);
