@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Wall time from spawn to exit of whole runs, taken in interleaved rounds.
 
-    bench/spawn_figures.py [--rounds N] [--dir DIR] NAME=COMMAND ...
+    bench/spawn_figures.py [--rounds N] [--dir DIR] [--cpu K] NAME=COMMAND ...
 
 Each round runs every command once, in a fresh random order, from DIR (the build folder, where
 iter.gxl is); the figures are min / median / mean in milliseconds per command. Interleaving
-keeps a change in the machine's load from landing on one command only. Standard output and
+keeps a change in the machine's load from landing on one command only; --cpu K runs every
+process on CPU K, as the CPUs of a shared machine may run at different paces. Standard output and
 error go to /dev/null; a command that exits with a status other than 0 is reported.
 """
 
@@ -32,9 +33,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=300)
     parser.add_argument("--dir", default=".")
+    parser.add_argument("--cpu", type=int)
     parser.add_argument("commands", nargs="+", metavar="NAME=COMMAND")
     args = parser.parse_args()
     os.chdir(args.dir)
+    if args.cpu is not None:
+        os.sched_setaffinity(0, {args.cpu})
     commands = []
     for item in args.commands:
         name, _, line = item.partition("=")
@@ -51,7 +55,9 @@ def main():
             if code != 0:
                 sys.exit(f"{name}: exit status {code}")
             times[name].append(ms)
-    print(f"{args.rounds} rounds, load average {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
+    cpu = "" if args.cpu is None else f", on CPU {args.cpu}"
+    load = " ".join(f"{x:.2f}" for x in os.getloadavg())
+    print(f"{args.rounds} rounds{cpu}, load average {load}")
     print("| run | min ms | median ms | mean ms |")
     print("| --- | --- | --- | --- |")
     for name, _ in commands:

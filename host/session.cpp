@@ -37,6 +37,10 @@ int Session::stop_signal() {
   return caught_stop_signal();
 }
 
+const std::atomic<int>& Session::stop_flag() {
+  return caught_stop_flag();
+}
+
 int Session::stop_signal_fd() {
   return pc::stop_signal_fd();
 }

@@ -51,6 +51,10 @@ int caught_stop_signal() {
   return g_caught.load();
 }
 
+const std::atomic<int>& caught_stop_flag() {
+  return g_caught;
+}
+
 int stop_signal_fd() {
   return g_pipe[0];
 }

@@ -10,11 +10,8 @@ HeadlessBackend::HeadlessBackend(Session& session)
       machine_(session.machine()),
       keys_(session.keys()),
       snap_on_(session.snap_on()),
+      stop_(Session::stop_flag()),
       next_every_(cycles_of_ms_ceil(snap_on_.every_ms)) {}
-
-void HeadlessBackend::check_stop() {
-  if (const int signal = Session::stop_signal(); signal != 0) throw ProgramExit{128 + signal};
-}
 
 void HeadlessBackend::check_stall() {
   if (keys_.next_is_timed() || now_ - keys_.last_due() < kStallCycles) return;

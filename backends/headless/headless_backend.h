@@ -4,6 +4,7 @@
 // the command line alone, so the same run gives the same files, byte for byte.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "host/session.h"
@@ -43,14 +44,19 @@ class HeadlessBackend : public Backend {
   // timed key at its due time; with `stop_at_key`, returns right after a key was typed.
   void advance_to(uint64_t target, bool stop_at_key);
   bool type_due_keys() { return keys_.type_due(machine_, now_); }
-  void check_stop();
+  void check_stop() {
+    if (const int signal = stop_.load(std::memory_order_relaxed); signal != 0) {
+      throw ProgramExit{128 + signal};
+    }
+  }
   void check_stall();
 
   Session& session_;
   Machine& machine_;
   KeyPlayer& keys_;
   const SnapOn& snap_on_;
-  uint64_t next_every_ = 0;  // emulated time of the next "every" snapshot
+  const std::atomic<int>& stop_;  // the stop signal caught, looked at in every call
+  uint64_t next_every_ = 0;       // emulated time of the next "every" snapshot
   uint64_t now_ = 0;
 };
 

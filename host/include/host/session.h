@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -49,6 +50,8 @@ class Session {
 
   // The stop signal caught since open(), or 0. Any thread.
   static int stop_signal();
+  // The flag it reads, for a back end that looks at every drawing call without a call.
+  static const std::atomic<int>& stop_flag();
   // A descriptor that turns readable once a stop signal is caught, for a back end that
   // sleeps in a wait of its own (-1: none). Never closed while the process runs.
   static int stop_signal_fd();
