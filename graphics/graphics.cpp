@@ -129,6 +129,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char* path) {
   fresh.bytes_per_line = choice.width / 8;
   fresh.base = 0;
   fresh.aspect = choice.height / 480.0;
+  pc::gfx::settle_lines(fresh);
   s = fresh;
   m.set_mode(choice.bios_mode);  // clears the planes and loads the palette
 }
@@ -200,6 +201,7 @@ void setlinestyle(int style, unsigned pattern, int thickness) {
     return;
   }
   s.thickness = thickness == THICK_WIDTH ? 3 : 1;
+  pc::gfx::settle_lines(s);
 }
 
 void setwritemode(int mode) {

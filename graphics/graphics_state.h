@@ -14,6 +14,8 @@ namespace pc::gfx {
 enum class LineStyle { kSolid = 0, kDotted = 1, kCentre = 2, kDashed = 3, kUser = 4 };
 
 struct GraphState {
+  static constexpr size_t kLayerSlot = 0;  // see LayerState::kFixedSlots
+
   bool open = false;
   int result = 0;  // graphresult: 0 or a negative code of the last failed call
   int driver = 0;
@@ -45,7 +47,21 @@ struct GraphState {
 
   int cur_x = 0;
   int cur_y = 0;
+
+  // Whether a thin solid line may be drawn as a curve step (line_step.h): the style and
+  // thickness allow it, and every line of the screen starts at the same place in a word and
+  // lies whole inside the planes. Made from the settings above by settle_lines at each
+  // change of them.
+  bool steps = false;
 };
+
+// Brings GraphState::steps up to date with the settings it is made from.
+inline void settle_lines(GraphState& s) {
+  const uint32_t end =
+      s.base + static_cast<uint32_t>(s.height) * static_cast<uint32_t>(s.bytes_per_line);
+  s.steps = s.line_pattern == 0xFFFF && s.thickness == 1 && s.bytes_per_line % 8 == 0 &&
+            end <= VideoCard::kPlaneBytes;
+}
 
 // The library's state belongs to the machine, so that a machine reset closes the library.
 inline GraphState& state() {

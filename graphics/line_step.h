@@ -68,14 +68,13 @@ struct Step {
   // Unsigned, so that lines far off the screen cannot overflow before they are refused.
   const uint32_t w = static_cast<uint32_t>(xb) - static_cast<uint32_t>(xa);
   const uint32_t h = static_cast<uint32_t>(yb) - static_cast<uint32_t>(ya);
-  const uint32_t bpl = static_cast<uint32_t>(s.bytes_per_line);
   const uint32_t off = pixel_offset(s, xa, ya);
   // Pixels from the leftmost of the word, the top bit of its first byte in memory.
   const uint32_t first = (off & 7u) * 8 + (static_cast<uint32_t>(xa) & 7u);
   const uint32_t last = first + w;
-  const bool fits = ((xa | ya) >= 0) & (xb < s.width) & (yb < s.height) & (w * h == 0) & (h < 3) &
-                    (last < 64) & (off + h * bpl < VideoCard::kPlaneBytes) & ((bpl & 7u) == 0) &
-                    (s.line_pattern == 0xFFFF) & (s.thickness == 1);
+  // With GraphState::steps no row of the screen wraps and the rows' words line up.
+  const bool fits = s.steps & ((xa | ya) >= 0) & (xb < s.width) & (yb < s.height) & (w * h == 0) &
+                    (h < 3) & (last < 64);
   if (!fits) return false;
   out->q = card.plane(0) + (off & ~7u);
   out->span = __builtin_bswap64((~uint64_t{0} >> first) & (~uint64_t{0} << (63 - last)));
