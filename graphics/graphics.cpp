@@ -158,7 +158,9 @@ int getmaxy() {
 
 void setcolor(int color) {
   GraphState& s = state();
-  if (s.open) s.color = pc::gfx::map_color(color);
+  if (!s.open) return;
+  s.color = pc::gfx::map_color(color);
+  pc::gfx::settle_lines(s);
 }
 
 int getcolor() {
@@ -206,7 +208,9 @@ void setlinestyle(int style, unsigned pattern, int thickness) {
 
 void setwritemode(int mode) {
   GraphState& s = state();
-  if (s.open) s.write_mode = mode == XOR_PUT ? XOR_PUT : COPY_PUT;
+  if (!s.open) return;
+  s.write_mode = mode == XOR_PUT ? XOR_PUT : COPY_PUT;
+  pc::gfx::settle_lines(s);
 }
 
 void setfillstyle(int pattern, int color) {

@@ -3,7 +3,6 @@
 // other line, and the same pixels for these.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -11,17 +10,6 @@
 #include "graphics_state.h"
 
 namespace pc::gfx {
-
-// Each colour's bit of each plane spread over a whole word: all clear or all set.
-struct Ink {
-  uint64_t plane[4];
-};
-inline constexpr std::array<Ink, 16> kInk = [] {
-  std::array<Ink, 16> out{};
-  for (unsigned c = 0; c < 16; ++c)
-    for (unsigned k = 0; k < 4; ++k) out[c].plane[k] = uint64_t{0} - ((c >> k) & 1u);
-  return out;
-}();
 
 [[gnu::always_inline]] inline uint64_t load_word(const uint8_t* p) {
   uint64_t v;
@@ -85,10 +73,8 @@ struct Step {
 // Draws a planned step in the current colour and write mode.
 [[gnu::always_inline]] inline void paint_step(const GraphState& s, const Step& st) {
   const uint64_t span = st.span;
-  const uint64_t keep = s.write_mode == graphics::XOR_PUT ? ~uint64_t{0} : ~span;
-  const Ink& c = kInk[s.color & 15];
-  const uint64_t ink[4] = {c.plane[0] & span, c.plane[1] & span, c.plane[2] & span,
-                           c.plane[3] & span};
+  const uint64_t keep = ~span | s.keep;
+  const uint64_t ink[4] = {s.ink[0] & span, s.ink[1] & span, s.ink[2] & span, s.ink[3] & span};
   const uint32_t bpl = static_cast<uint32_t>(s.bytes_per_line);
   put_words(st.q, keep, ink);
   if (st.rows >= 1) {

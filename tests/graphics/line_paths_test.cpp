@@ -135,15 +135,31 @@ TEST_P(LinePathsTest, EveryLineIsTheModelsPixels) {
       for (size_t i = 0; i < kP; ++i) pc::machine().video.plane(k)[i] = static_cast<uint8_t>(rng());
     model.planes = planes();
     int cx = 0, cy = 0;
+    const Style* st = &kStyles[0];
+    int thickness = 1;
+    bool xor_mode = false;
+    uint8_t c = 15;
     for (int i = 0; i < 3000; ++i) {
       // Mostly thin solid lines, the ones with paths of their own.
-      const Style& st = kStyles[rng() % 4 == 0 ? rng() % 6 : 0];
-      const int thickness = rng() % 5 == 0 ? 3 : 1;
-      const bool xor_mode = rng() % 3 == 0;
-      const uint8_t c = static_cast<uint8_t>(rng() % 16);
-      graphics::setlinestyle(st.style, st.user, thickness);
-      graphics::setwritemode(xor_mode ? graphics::XOR_PUT : graphics::COPY_PUT);
-      graphics::setcolor(c);
+      // Each setting changes now and then, alone or with others, in any order, so that a
+      // line finds every setting as the last call left it.
+      switch (rng() % 4) {
+        case 0:
+          st = &kStyles[rng() % 4 == 0 ? rng() % 6 : 0];
+          thickness = rng() % 5 == 0 ? 3 : 1;
+          graphics::setlinestyle(st->style, st->user, thickness);
+          break;
+        case 1:
+          xor_mode = rng() % 3 == 0;
+          graphics::setwritemode(xor_mode ? graphics::XOR_PUT : graphics::COPY_PUT);
+          break;
+        case 2:
+          c = static_cast<uint8_t>(rng() % 16);
+          graphics::setcolor(c);
+          break;
+        default:
+          break;
+      }
       const int kind = static_cast<int>(rng() % 7);
       // Near the edges of the screen a fifth of the time, where the clipping lies.
       int x = static_cast<int>(rng() % 640), y = static_cast<int>(rng() % model.height);
@@ -160,7 +176,7 @@ TEST_P(LinePathsTest, EveryLineIsTheModelsPixels) {
       int x2 = 0, y2 = 0;
       other_end(rng, kind, x, y, &x2, &y2);
       SCOPED_TRACE(::testing::Message() << i << ": " << x << "," << y << " - " << x2 << "," << y2
-                                        << " style " << st.style << " thick " << thickness
+                                        << " style " << st->style << " thick " << thickness
                                         << (xor_mode ? " xor" : " copy") << " colour " << int{c});
       const uint64_t drawn = backend.drawn;
       if (to)
@@ -168,7 +184,7 @@ TEST_P(LinePathsTest, EveryLineIsTheModelsPixels) {
       else
         graphics::line(x, y, x2, y2);
       EXPECT_EQ(backend.drawn, drawn + 1) << "each call reports its drawing once";
-      model.line(x, y, x2, y2, st.pattern, thickness, xor_mode, c);
+      model.line(x, y, x2, y2, st->pattern, thickness, xor_mode, c);
       ASSERT_EQ(std::memcmp(pc::machine().video.plane(0), model.planes.data(), 4 * kP), 0);
       if (to) {
         cx = x2;
