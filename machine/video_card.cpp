@@ -50,13 +50,18 @@ VideoCard::VideoCard()
   set_mode(0x03);
 }
 
+void VideoCard::clear_planes() const {
+  std::memset(planes_.get(), 0, 4 * kPlaneBytes);
+  clear_pending_ = false;
+}
+
 bool VideoCard::set_mode(uint8_t bios_mode) {
   const ModeInfo* m = find_mode(bios_mode);
   if (m == nullptr) return false;
   mode_ = m;
   start_ = 0;
   if (planes_written_) {
-    std::memset(planes_.get(), 0, 4 * kPlaneBytes);
+    clear_pending_ = true;
     planes_written_ = false;
   }
   text_.fill(kBlankCell);
@@ -195,6 +200,7 @@ void planes_to_indices(const uint8_t* const planes[4], size_t bytes, uint8_t* ou
 void VideoCard::scanout_indices(uint8_t* out) const {
   const size_t w = static_cast<size_t>(mode_->width);
   const size_t bpl = static_cast<size_t>(mode_->bytes_per_line);
+  if (!mode_->text) settle();  // text mode shows no plane
   scan_groups(
       *mode_, start_, planes_.get(), text_.data(),
       [out, w, bpl](int y, const uint8_t* const at[4]) {
@@ -224,6 +230,7 @@ void VideoCard::scanout_argb(uint32_t* out) const {
   const uint64_t* pair = table.pair;
   const size_t w = static_cast<size_t>(mode_->width);
   const size_t bpl = static_cast<size_t>(mode_->bytes_per_line);
+  if (!mode_->text) settle();  // text mode shows no plane
   scan_groups(
       *mode_, start_, planes_.get(), text_.data(),
       [out, w, bpl, &table](int y, const uint8_t* const at[4]) {

@@ -91,6 +91,32 @@ TEST(VideoCard, SetModeClearsWritesAnywhereInThePlanes) {
   }
 }
 
+// After a mode set every way of looking at the planes sees them cleared, whichever comes
+// first: a plane read, a pixel read, or a scan-out of the shown page.
+TEST(VideoCard, EveryLookAfterAModeSetSeesClearedPlanes) {
+  for (int look = 0; look < 3; ++look) {
+    VideoCard card;
+    ASSERT_TRUE(card.set_mode(0x12));
+    card.put_pixel(0, 80, 9, 9, 13);
+    std::memset(card.plane(2) + 60000, 0xFF, 100);
+    ASSERT_TRUE(card.set_mode(0x03));
+    ASSERT_TRUE(card.set_mode(0x12));
+    const VideoCard& seen = card;
+    if (look == 0) {
+      EXPECT_EQ(seen.plane(2)[60050], 0);
+    } else if (look == 1) {
+      EXPECT_EQ(seen.get_pixel(0, 80, 9, 9), 0);
+    } else {
+      std::vector<uint8_t> px(640 * 480, 0xEE);
+      seen.scanout_indices(px.data());
+      EXPECT_EQ(px[9 * 640 + 9], 0);
+    }
+    for (int p = 0; p < 4; ++p)
+      for (size_t i = 0; i < VideoCard::kPlaneBytes; ++i)
+        ASSERT_EQ(seen.plane(p)[i], 0) << "look " << look << " plane " << p << " byte " << i;
+  }
+}
+
 TEST(VideoCard, DefaultDacHoldsTheSixtyFourEgaColours) {
   struct Case {
     uint8_t ega;

@@ -55,13 +55,18 @@ class VideoCard {
 
   // Plane memory, written by the graphics library and the kit with their own geometry. The
   // planes lie one after another, kPlaneBytes apart, so one pointer reaches all four. A
-  // pointer taken here is for writing up to the next set_mode, which clears the planes only
-  // when one has been handed out since the last clear.
+  // pointer taken here is good up to the next set_mode. The planes are cleared only when one
+  // has been handed out since the last clear, and only once they are looked at again: the
+  // text mode a run ends in never shows them.
   uint8_t* plane(int p) {
+    settle();
     planes_written_ = true;
     return planes_.get() + (p & 3) * kPlaneBytes;
   }
-  const uint8_t* plane(int p) const { return planes_.get() + (p & 3) * kPlaneBytes; }
+  const uint8_t* plane(int p) const {
+    settle();
+    return planes_.get() + (p & 3) * kPlaneBytes;
+  }
 
   // Pixel access in a planar 16-colour layout of `bytes_per_line` bytes a line starting at
   // `base` (a writer's own geometry; offsets wrap inside the 64 KiB plane).
@@ -98,7 +103,15 @@ class VideoCard {
   uint32_t start_ = 0;
   // Zeroed by the allocator, so a page of it is only made when something writes there.
   std::unique_ptr<uint8_t[], FreeMemory> planes_;
-  bool planes_written_ = false;  // whether the planes may hold anything but zeros
+  // Clears the planes if a mode set asked for it; under the card's lock when it is watched.
+  void settle() const {
+    if (clear_pending_) [[unlikely]]
+      clear_planes();
+  }
+  void clear_planes() const;
+
+  bool planes_written_ = false;         // whether the planes may hold anything but zeros
+  mutable bool clear_pending_ = false;  // whether a mode set's clear is still to be done
   std::array<uint8_t, 32> attr_{};
   std::array<std::array<uint8_t, 3>, 256> dac_{};
   std::array<uint16_t, kTextCols * kTextRows> text_{};
