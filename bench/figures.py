@@ -79,20 +79,47 @@ class Server:
 class Contender:
     """One side of a figure: `time(count, cold)` gives the mean seconds of one call."""
 
-    def __init__(self, label, role, time):
+    def __init__(self, label, role, time, least=1):
         self.label, self.role, self.time = label, role, time
+        self.least = least  # calls a batch at the least, for work much longer than a batch
         self.count = 1
         self.samples = []
 
     def calibrate(self, cold):
         once = max(self.time(1, cold), 1e-7)
-        self.count = max(1, min(2000, int(BATCH_SECONDS / once)))
+        self.count = max(self.least, min(2000, int(BATCH_SECONDS / once)))
         if cold:
             self.count = min(self.count, 5)
 
 
 def ours(server, name):
     return lambda count, cold: server.run(name, count, cold)
+
+
+def spawn_timer(build, argv):
+    """Spawn to exit of one process, run in the build folder (where the library is), its
+    output thrown away: the same fork, exec and wait for every contender."""
+    quiet = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+             (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
+
+    def once():
+        pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=quiet)
+        _, status = os.waitpid(pid, 0)
+        if os.waitstatus_to_exitcode(status) != 0:
+            raise RuntimeError(f"{' '.join(argv)} failed")
+
+    def time_it(count, cold):
+        here = os.getcwd()
+        os.chdir(build)
+        try:
+            once()
+            t0 = time.perf_counter()
+            for _ in range(count):
+                once()
+            return (time.perf_counter() - t0) / count
+        finally:
+            os.chdir(here)
+    return time_it
 
 
 def python_timer(call):
@@ -167,8 +194,18 @@ def pcx_peer(server, tmp, name, path):
     return call
 
 
-def figures(server, tmp):
+def figures(server, tmp, build):
     out = []
+    program = os.path.join(build, "tessellon")
+    out.append(Figure("start", 'tessellon --headless --keys "space esc", spawn to exit', [
+        Contender("ours", "ours", spawn_timer(build, [program, "--headless", "--keys",
+                                                      "space esc"]), least=10),
+        Contender("ours, --version", "ours", spawn_timer(build, [program, "--version"]),
+                  least=10),
+        Contender("an empty C program", "limit",
+                  spawn_timer(build, [os.path.join(build, "bench", "bench_empty_program")]),
+                  least=10),
+    ], goals=[("an empty C program", "within", 2)]))
     curve = curve_peer(server, tmp)
     out.append(Figure("graphics", "16,383 lineto of the order-7 curve, 640x350", [
         Contender("ours", "ours", ours(server, "lines")),
@@ -352,13 +389,20 @@ INTRO = {
               "(and on to one colour number a pixel, the work Pillow's PCX reader does), and "
               "the copy of a full-screen virtual picture to the card. Every picture's colour "
               "numbers are checked against Pillow's before it is timed."),
+    "start": ("Headless start: speed",
+              "A whole headless run through the opening, the title and the menu to the exit "
+              "(the key script \"space esc\"), from the spawn of the process to its exit, beside "
+              "the program asked only for its version and beside a C program that does "
+              "nothing. The headless back end's clock moves only when the program waits, so "
+              "the run's emulated seconds cost nothing; what is left is starting a process, "
+              "the program's own drawing and decoding, and the pages it touches."),
     "scanout": ("Scan-out: speed",
                 "Scan-out of the shown page from the planes to 0xAARRGGBB, as the window does "
                 "for every frame it shows."),
 }
 
 GOOGLE = {"graphics": ["bench_graphics"], "gxkit": ["bench_gxkit"],
-          "scanout": ["bench_scanout"]}
+          "scanout": ["bench_scanout"], "start": []}
 
 
 def main():
@@ -366,15 +410,24 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--only", metavar="TEXT",
+                        help="run only the figures whose title holds TEXT, print their goals "
+                        "and leave bench/results alone")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     tmp = os.path.join(build, "bench-figures")
     os.makedirs(tmp, exist_ok=True)
     started = datetime.datetime.utcnow()
     server = Server(build)
-    figs = figures(server, tmp)
+    figs = figures(server, tmp, build)
+    if args.only:
+        figs = [f for f in figs if args.only in f.title]
     loads = run_rounds(figs, args.rounds)
     server.close()
+    if args.only:
+        for f in figs:
+            print("\n".join(figure_table(f)))
+        return 0
     head = machine_lines(build, loads, args.rounds, started)
     for file, (title, intro) in INTRO.items():
         lines = [f"# {title}", "", "Written by `make bench` (bench/figures.py); do not edit.", "",
@@ -382,7 +435,8 @@ def main():
         for f in figs:
             if f.file == file:
                 lines += figure_table(f)
-        lines += ["## Google Benchmark programs", ""]
+        if GOOGLE[file]:
+            lines += ["## Google Benchmark programs", ""]
         for program in GOOGLE[file]:
             lines += google_benchmarks(build, program, args.repetitions)
         loads.append(os.getloadavg()[0])

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "machine/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TESS_PLANAR_AVX2 1
@@ -80,12 +82,7 @@ __attribute__((target("avx2"))) void to_argb_avx2(const uint8_t* const p[4], siz
   }
 }
 
-bool has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-const bool kAvx2 = has_avx2();
+const bool kAvx2 = cpu_has_avx2();
 
 #else
 

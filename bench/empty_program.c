@@ -1,0 +1,2 @@
+/* The start-up figure's yardstick: a C program that does nothing, linked the default way. */
+int main(void) { return 0; }
