@@ -8,8 +8,8 @@
 #include "kit_file.h"
 #include "kit_internal.h"
 #include "library_notice.h"
-#include "run_length.h"
 #include "machine/machine.h"
+#include "run_length.h"
 
 namespace gx {
 

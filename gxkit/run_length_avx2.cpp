@@ -1,10 +1,9 @@
 // The run-length stream 32 bytes at a step. Which bytes are run bytes carries along a stretch
 // of bytes from 0xC0 up: they alternate run byte, data byte from its first. A step starts at a
 // token, so it needs nothing from the step before; a run byte at its end waits for the next.
-// Each step packs its tokens as (byte, length) pairs; then every pair is written as 64 copies
-// of its byte and the write position moves on by its length, so a run of up to 63 costs what
-// a lone byte does.
-#include <array>
+// Each step packs its tokens as (byte, length) pairs; then every pair is written as one store
+// of 32 copies of its byte (two for a run longer than that) and the write position moves on by
+// its length, so a short run costs what a lone byte does.
 
 #include "run_length.h"
 
@@ -23,23 +22,26 @@ constexpr uint32_t kOvershoot = 64;
 
 // For each mask of 8 pairs, the byte shuffle that packs the pairs it names to the front.
 struct PackTable {
-  alignas(16) uint8_t shuffle[256][16];
-  PackTable() {
-    for (int mask = 0; mask < 256; ++mask) {
-      int n = 0;
-      for (int i = 0; i < 8; ++i) {
-        if (mask & (1 << i)) {
-          shuffle[mask][2 * n] = static_cast<uint8_t>(2 * i);
-          shuffle[mask][2 * n + 1] = static_cast<uint8_t>(2 * i + 1);
-          ++n;
-        }
-      }
-      for (int j = 2 * n; j < 16; ++j) shuffle[mask][j] = 0x80;
-    }
-  }
+  uint8_t shuffle[256][16];
 };
 
-const PackTable kPack;
+constexpr PackTable make_pack_table() {
+  PackTable t{};
+  for (int mask = 0; mask < 256; ++mask) {
+    int n = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (mask & (1 << i)) {
+        t.shuffle[mask][2 * n] = static_cast<uint8_t>(2 * i);
+        t.shuffle[mask][2 * n + 1] = static_cast<uint8_t>(2 * i + 1);
+        ++n;
+      }
+    }
+    for (int j = 2 * n; j < 16; ++j) t.shuffle[mask][j] = 0x80;
+  }
+  return t;
+}
+
+alignas(16) constexpr PackTable kPack = make_pack_table();
 
 struct Step {
   uint32_t read;   // bytes of the step's tokens
@@ -49,7 +51,7 @@ struct Step {
 };
 
 __attribute__((target("avx2,popcnt"))) inline void pack8(__m128i pairs, uint32_t mask,
-                                                             uint16_t* out, uint32_t* n) {
+                                                         uint16_t* out, uint32_t* n) {
   const __m128i shuffle =
       _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[mask & 0xFF]));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + *n), _mm_shuffle_epi8(pairs, shuffle));
@@ -60,8 +62,8 @@ __attribute__((target("avx2,popcnt"))) inline void pack8(__m128i pairs, uint32_t
 __attribute__((target("avx2,popcnt"))) inline Step step(const uint8_t* p, uint16_t* out) {
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i top = _mm256_set1_epi8(static_cast<char>(0xC0));
-  const uint32_t high = static_cast<uint32_t>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(x, top), top)));
+  const uint32_t high =
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(x, top), top)));
   // Adding each stretch's first bit where it is even clears exactly the stretches that start
   // at an even place; the others keep their bits.
   const uint32_t firsts = high & ~(high << 1);
@@ -78,15 +80,14 @@ __attribute__((target("avx2,popcnt"))) inline Step step(const uint8_t* p, uint16
   const uint32_t data = runs << 1;
   const uint32_t kept = ~runs & taken;
   // Each byte's predecessor's count, and the data bytes as a byte mask.
-  const __m256i before =
-      _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
+  const __m256i before = _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
   const __m256i counts = _mm256_and_si256(before, _mm256_set1_epi8(0x3F));
   const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
                                           2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
   const __m256i bit = _mm256_set1_epi64x(static_cast<int64_t>(0x8040201008040201ull));
   const __m256i is_data = _mm256_cmpeq_epi8(
-      _mm256_and_si256(
-          _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int32_t>(data)), spread), bit),
+      _mm256_and_si256(_mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int32_t>(data)), spread),
+                       bit),
       bit);
   const __m256i data_counts = _mm256_and_si256(counts, is_data);
   const __m256i zero_counts = _mm256_cmpeq_epi8(counts, _mm256_setzero_si256());
@@ -100,7 +101,7 @@ __attribute__((target("avx2,popcnt"))) inline Step step(const uint8_t* p, uint16
       _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
   st.bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(sum2) + _mm_extract_epi32(sum2, 2)) +
              static_cast<uint32_t>(_mm_popcnt_u32(kept & ~data));
-  const __m256i low = _mm256_unpacklo_epi8(x, lengths);   // places 0-7 and 16-23
+  const __m256i low = _mm256_unpacklo_epi8(x, lengths);    // places 0-7 and 16-23
   const __m256i high8 = _mm256_unpackhi_epi8(x, lengths);  // places 8-15 and 24-31
   uint32_t n = 0;
   pack8(_mm256_castsi256_si128(low), kept, out, &n);
@@ -126,7 +127,7 @@ __attribute__((target("avx2"))) inline uint8_t* write_pairs(const uint16_t* pair
 }  // namespace
 
 __attribute__((target("avx2,popcnt"))) void decode_runs_avx2(Span& s, const uint8_t* stop,
-                                                                  const uint8_t* end) {
+                                                             const uint8_t* end) {
   // Each step may pack 32 pairs, and its last store reaches 8 pairs on.
   alignas(32) uint16_t pairs[kStepsAChunk * kStepBytes + 8];
   while (s.run_left == 0 && s.count > kOvershoot && stop - s.in >= kStepBytes) {
