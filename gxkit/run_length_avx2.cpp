@@ -43,11 +43,13 @@ constexpr PackTable make_pack_table() {
 
 alignas(16) constexpr PackTable kPack = make_pack_table();
 
+// One step's tokens: pairs written to the list and the bytes they decode to, or a 65536 run
+// among them (nothing written). `carry` says the step's first byte is the data byte of the
+// step before's last; `prior` is that step's bytes.
 struct Step {
-  uint32_t read;   // bytes of the step's tokens
-  uint32_t pairs;  // tokens written to the pair list
-  uint32_t bytes;  // what they decode to
-  bool zero_run;   // a 65536 run among them: the step was not taken
+  uint32_t pairs;
+  uint32_t bytes;
+  bool zero_run;
 };
 
 __attribute__((target("avx2,popcnt"))) inline void pack8(__m128i pairs, uint32_t mask,
@@ -58,29 +60,24 @@ __attribute__((target("avx2,popcnt"))) inline void pack8(__m128i pairs, uint32_t
   *n += static_cast<uint32_t>(_mm_popcnt_u32(mask & 0xFF));
 }
 
-// The 32 bytes at `p` (all before the stop) to pairs at `out`.
-__attribute__((target("avx2,popcnt"))) inline Step step(const uint8_t* p, uint16_t* out) {
+// The 32 bytes at `p` (all before the stop) to pairs at `out`; `carry` and `prior` move on.
+__attribute__((target("avx2,popcnt"))) inline Step step(const uint8_t* p, uint32_t* carry,
+                                                        __m256i* prior, uint16_t* out) {
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i top = _mm256_set1_epi8(static_cast<char>(0xC0));
-  const uint32_t high =
-      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(x, top), top)));
+  const uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(
+                            _mm256_cmpeq_epi8(_mm256_and_si256(x, top), top))) &
+                        ~*carry;
   // Adding each stretch's first bit where it is even clears exactly the stretches that start
   // at an even place; the others keep their bits.
   const uint32_t firsts = high & ~(high << 1);
   const uint32_t odd_stretches = (high + (firsts & 0x55555555u)) & high;
   const uint32_t even_stretches = high ^ odd_stretches;
-  uint32_t runs = (even_stretches & 0x55555555u) | (odd_stretches & 0xAAAAAAAAu);
-  Step st{32, 0, 0, false};
-  uint32_t taken = ~0u;
-  if (runs & 0x80000000u) {
-    st.read = 31;
-    runs &= 0x7FFFFFFFu;
-    taken = 0x7FFFFFFFu;
-  }
-  const uint32_t data = runs << 1;
-  const uint32_t kept = ~runs & taken;
+  const uint32_t runs = (even_stretches & 0x55555555u) | (odd_stretches & 0xAAAAAAAAu);
+  const uint32_t data = (runs << 1) | *carry;
+  const uint32_t kept = ~runs;
   // Each byte's predecessor's count, and the data bytes as a byte mask.
-  const __m256i before = _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
+  const __m256i before = _mm256_alignr_epi8(x, _mm256_permute2x128_si256(*prior, x, 0x21), 15);
   const __m256i counts = _mm256_and_si256(before, _mm256_set1_epi8(0x3F));
   const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
                                           2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
@@ -91,14 +88,12 @@ __attribute__((target("avx2,popcnt"))) inline Step step(const uint8_t* p, uint16
       bit);
   const __m256i data_counts = _mm256_and_si256(counts, is_data);
   const __m256i zero_counts = _mm256_cmpeq_epi8(counts, _mm256_setzero_si256());
-  if (_mm256_movemask_epi8(_mm256_and_si256(zero_counts, is_data)) != 0) {
-    st.zero_run = true;
-    return st;
-  }
+  if (_mm256_movemask_epi8(_mm256_and_si256(zero_counts, is_data)) != 0) return {0, 0, true};
   const __m256i lengths = _mm256_blendv_epi8(_mm256_set1_epi8(1), counts, is_data);
   const __m256i sums = _mm256_sad_epu8(data_counts, _mm256_setzero_si256());
   const __m128i sum2 =
       _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  Step st{0, 0, false};
   st.bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(sum2) + _mm_extract_epi32(sum2, 2)) +
              static_cast<uint32_t>(_mm_popcnt_u32(kept & ~data));
   const __m256i low = _mm256_unpacklo_epi8(x, lengths);    // places 0-7 and 16-23
@@ -109,6 +104,8 @@ __attribute__((target("avx2,popcnt"))) inline Step step(const uint8_t* p, uint16
   pack8(_mm256_extracti128_si256(low, 1), kept >> 16, out, &n);
   pack8(_mm256_extracti128_si256(high8, 1), kept >> 24, out, &n);
   st.pairs = n;
+  *carry = runs >> 31;
+  *prior = x;
   return st;
 }
 
@@ -130,29 +127,50 @@ __attribute__((target("avx2,popcnt"))) void decode_runs_avx2(Span& s, const uint
                                                              const uint8_t* end) {
   // Each step may pack 32 pairs, and its last store reaches 8 pairs on.
   alignas(32) uint16_t pairs[kStepsAChunk * kStepBytes + 8];
-  while (s.run_left == 0 && s.count > kOvershoot && stop - s.in >= kStepBytes) {
-    const uint8_t* p = s.in;
-    uint32_t n = 0, bytes = 0;
+  const uint8_t* p = s.in;
+  uint8_t* out = s.out;
+  uint32_t count = s.count;
+  uint32_t carry = 0;
+  __m256i prior = _mm256_setzero_si256();
+  while (s.run_left == 0) {
     bool zero_run = false;
-    for (int i = 0; i < kStepsAChunk && stop - p >= kStepBytes; ++i) {
-      const Step st = step(p, pairs + n);
-      if (st.zero_run) {
-        zero_run = true;
+    while (count > kOvershoot && stop - p >= kStepBytes) {
+      const uint8_t* q = p;
+      uint32_t c = carry, n = 0, bytes = 0;
+      __m256i last = prior;
+      for (int i = 0; i < kStepsAChunk && stop - q >= kStepBytes; ++i) {
+        const Step st = step(q, &c, &last, pairs + n);
+        if (st.zero_run) {
+          zero_run = true;
+          break;
+        }
+        q += kStepBytes;
+        n += st.pairs;
+        bytes += st.bytes;
+      }
+      // Near the end of what is wanted the stores would reach past it: the plain way.
+      if (bytes + kOvershoot > count) {
+        zero_run = false;
         break;
       }
-      p += st.read;
-      n += st.pairs;
-      bytes += st.bytes;
+      out = write_pairs(pairs, n, out);
+      count -= bytes;
+      p = q;
+      carry = c;
+      prior = last;
+      if (zero_run) break;
     }
-    // Near the end of what is wanted the stores would reach past it: the plain way.
-    if (bytes + kOvershoot > s.count) break;
-    s.out = write_pairs(pairs, n, s.out);
-    s.in = p;
-    s.count -= bytes;
-    if (zero_run) {
-      const uint8_t* const step_end = p + kStepBytes;
-      decode_runs_plain(s, step_end < stop ? step_end : stop, end);
-    }
+    // A run byte that ended the last step is the plain way's first token.
+    s.in = p - carry;
+    s.out = out;
+    s.count = count;
+    if (!zero_run) break;
+    // A 65536 run: the plain way, up to the end of its step.
+    decode_runs_plain(s, p + kStepBytes, end);
+    p = s.in;
+    out = s.out;
+    count = s.count;
+    carry = 0;
   }
   if (s.run_left == 0) decode_runs_plain(s, stop, end);
 }
