@@ -1,6 +1,7 @@
 // The run-length stream 32 bytes at a step. Which bytes are run bytes carries along a stretch
-// of bytes from 0xC0 up: they alternate run byte, data byte from its first. A step starts at a
-// token, so it needs nothing from the step before; a run byte at its end waits for the next.
+// of bytes from 0xC0 up: they alternate run byte, data byte from its first. All a step needs of
+// the one before is whether that one ended on a run byte (then its own first byte is data), so
+// steps do not wait for each other as a token-at-a-time reader's bytes do.
 // Each step packs its tokens as (byte, length) pairs; then every pair is written as one store
 // of 32 copies of its byte (two for a run longer than that) and the write position moves on by
 // its length, so a short run costs what a lone byte does.
@@ -15,7 +16,8 @@ namespace gx::rle {
 namespace {
 
 constexpr int kStepBytes = 32;
-// Pairs are written a few steps' worth at a time: longer lists measured slower.
+// Pairs are written a few steps' worth at a time: longer lists measured slower, shorter ones
+// no faster.
 constexpr int kStepsAChunk = 4;
 // What every pair's stores reach past its own bytes.
 constexpr uint32_t kOvershoot = 64;
@@ -44,8 +46,7 @@ constexpr PackTable make_pack_table() {
 alignas(16) constexpr PackTable kPack = make_pack_table();
 
 // One step's tokens: pairs written to the list and the bytes they decode to, or a 65536 run
-// among them (nothing written). `carry` says the step's first byte is the data byte of the
-// step before's last; `prior` is that step's bytes.
+// among them (nothing written).
 struct Step {
   uint32_t pairs;
   uint32_t bytes;
@@ -60,7 +61,8 @@ __attribute__((target("avx2,popcnt"))) inline void pack8(__m128i pairs, uint32_t
   *n += static_cast<uint32_t>(_mm_popcnt_u32(mask & 0xFF));
 }
 
-// The 32 bytes at `p` (all before the stop) to pairs at `out`; `carry` and `prior` move on.
+// The 32 bytes at `p` (all before the stop) to pairs at `out`. `carry` is 1 when the step
+// before ended on a run byte, `prior` that step's bytes; both move on to this step's.
 __attribute__((target("avx2,popcnt"))) inline Step step(const uint8_t* p, uint32_t* carry,
                                                         __m256i* prior, uint16_t* out) {
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
