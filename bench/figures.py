@@ -336,7 +336,7 @@ def google_benchmarks(build, program, repetitions):
     return lines + [""]
 
 
-def machine_lines(build, loads, rounds, started):
+def machine_lines(build, loads, rounds, started, cpu):
     model = "unknown"
     with open("/proc/cpuinfo") as f:
         for row in f:
@@ -359,7 +359,7 @@ def machine_lines(build, loads, rounds, started):
         f"- when: {started:%Y-%m-%d %H:%M} UTC, commit `{commit}`"
         f"{' with uncommitted changes' if dirty else ''}",
         f"- machine: {model}, {os.cpu_count()} logical CPUs, Linux {platform.release()}; shared "
-        f"with other builds",
+        f"with other builds; every contender pinned to CPU {cpu}",
         f"- load average (1 min) during the run: {min(loads):.2f} to {max(loads):.2f}, "
         f"median {statistics.median(loads):.2f}",
         f"- build: {compiler}, {cache.get('CMAKE_BUILD_TYPE') or 'RelWithDebInfo'} (-O2)",
@@ -410,6 +410,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--cpu", type=int, default=max(os.sched_getaffinity(0)),
+                        help="the one CPU every contender runs on (default: the last)")
     parser.add_argument("--only", metavar="TEXT",
                         help="run only the figures whose title holds TEXT, print their goals "
                         "and leave bench/results alone")
@@ -418,6 +420,10 @@ def main():
     tmp = os.path.join(build, "bench-figures")
     os.makedirs(tmp, exist_ok=True)
     started = datetime.datetime.utcnow()
+    # The CPUs of a shared machine do not run alike (a busy sibling thread, a host's other
+    # guests), so ours, the peers and the limits all run on one of them: bench_work and the
+    # spawned programs inherit this process's CPU.
+    os.sched_setaffinity(0, {args.cpu})
     server = Server(build)
     figs = figures(server, tmp, build)
     if args.only:
@@ -428,7 +434,7 @@ def main():
         for f in figs:
             print("\n".join(figure_table(f)))
         return 0
-    head = machine_lines(build, loads, args.rounds, started)
+    head = machine_lines(build, loads, args.rounds, started, args.cpu)
     for file, (title, intro) in INTRO.items():
         lines = [f"# {title}", "", "Written by `make bench` (bench/figures.py); do not edit.", "",
                  intro, "", "## The run", ""] + head + ["## Beside peers and the memory", ""]

@@ -129,6 +129,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char* path) {
   fresh.bytes_per_line = choice.width / 8;
   fresh.base = 0;
   fresh.aspect = choice.height / 480.0;
+  pc::gfx::settle_lines(fresh);
   s = fresh;
   m.set_mode(choice.bios_mode);  // clears the planes and loads the palette
 }
@@ -157,7 +158,9 @@ int getmaxy() {
 
 void setcolor(int color) {
   GraphState& s = state();
-  if (s.open) s.color = pc::gfx::map_color(color);
+  if (!s.open) return;
+  s.color = pc::gfx::map_color(color);
+  pc::gfx::settle_lines(s);
 }
 
 int getcolor() {
@@ -200,11 +203,14 @@ void setlinestyle(int style, unsigned pattern, int thickness) {
     return;
   }
   s.thickness = thickness == THICK_WIDTH ? 3 : 1;
+  pc::gfx::settle_lines(s);
 }
 
 void setwritemode(int mode) {
   GraphState& s = state();
-  if (s.open) s.write_mode = mode == XOR_PUT ? XOR_PUT : COPY_PUT;
+  if (!s.open) return;
+  s.write_mode = mode == XOR_PUT ? XOR_PUT : COPY_PUT;
+  pc::gfx::settle_lines(s);
 }
 
 void setfillstyle(int pattern, int color) {

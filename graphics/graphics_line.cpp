@@ -8,6 +8,7 @@
 #include "dos/dos.h"
 #include "graphics/graphics.h"
 #include "graphics_state.h"
+#include "line_step.h"
 
 namespace pc::gfx {
 namespace {
@@ -148,58 +149,24 @@ void draw_line(const Planes& pl, const GraphState& s, int x1, int y1, int x2, in
   }
 }
 
-// The four plane bytes at `q` (in plane 0) and kPlaneBytes on take the colour whose plane
-// bytes (0 or 0xFF) `set` holds, under `m`. All four are read before any is written, as the
-// planes' equal low address bits would otherwise hold each read behind the write before it.
-[[gnu::always_inline]] inline void put4(uint8_t* q, uint32_t m, uint32_t set) {
-  constexpr size_t kP = VideoCard::kPlaneBytes;
-  const uint32_t v0 = q[0], v1 = q[kP], v2 = q[2 * kP], v3 = q[3 * kP];
-  q[0] = static_cast<uint8_t>(v0 ^ ((v0 ^ set) & m));
-  q[kP] = static_cast<uint8_t>(v1 ^ ((v1 ^ (set >> 8)) & m));
-  q[2 * kP] = static_cast<uint8_t>(v2 ^ ((v2 ^ (set >> 16)) & m));
-  q[3 * kP] = static_cast<uint8_t>(v3 ^ ((v3 ^ (set >> 24)) & m));
-}
-
-// A thin solid copy-mode line along one axis with both ends on the screen and shorter than 16
-// pixels (every step of a curve), in the fewest instructions: a vertical one a byte a line, a
-// horizontal one its two or three bytes. False for any other line. Inlined into the calls
-// that take it, where the planes are fixed addresses of the one machine and need no
-// registers of their own.
-[[gnu::always_inline]] inline bool axis_step(VideoCard& card, const GraphState& s, int x1, int y1,
-                                             int x2, int y2) {
-  if ((x1 != x2 && y1 != y2) || s.line_pattern != 0xFFFF || s.write_mode == graphics::XOR_PUT ||
-      s.thickness != 1)
-    return false;
-  const int xa = std::min(x1, x2), xb = std::max(x1, x2);
-  const int ya = std::min(y1, y2), yb = std::max(y1, y2);
-  if (xa < 0 || ya < 0 || xb >= s.width || yb >= s.height || xb - xa >= 16 || yb - ya >= 16)
-    return false;
-  const uint32_t bpl = static_cast<uint32_t>(s.bytes_per_line);
-  const uint32_t off = pixel_offset(s, xa, ya);
-  const uint32_t rows = static_cast<uint32_t>(yb - ya);
-  if (off + rows * bpl + 2 >= VideoCard::kPlaneBytes) return false;  // would wrap
-  // Bit k of the colour spread to all of byte k.
-  const uint32_t set = ((static_cast<uint32_t>(s.color) * 0x00204081u) & 0x01010101u) * 0xFFu;
-  uint8_t* q = card.plane(0) + off;
-  if (xa == xb) {
-    const uint32_t m = 0x80u >> (xa & 7);
-    for (uint32_t r = 0; r <= rows; ++r, q += bpl) put4(q, m, set);
-    return true;
+// A line call that is not a quick step: the machine's service, the line drawn with the card
+// held, and its report. `from_current` draws from the current position and moves it to the
+// end, as lineto does.
+[[gnu::noinline]] void full_line(bool from_current, int x1, int y1, int x2, int y2) {
+  pc::Machine& m = begin_call();
+  GraphState& s = state();
+  if (!s.open) return;
+  if (from_current) {
+    x1 = s.cur_x;
+    y1 = s.cur_y;
   }
-  const int lead = xa & 7;
-  const uint32_t be = (~0u >> lead) & (~0u << (31 - (xb - xa + lead)));
-  put4(q, be >> 24, set);
-  if ((be & 0xFFFFFFu) != 0) put4(q + 1, (be >> 16) & 0xFF, set);
-  if ((be & 0xFFFFu) != 0) put4(q + 2, (be >> 8) & 0xFF, set);
-  return true;
-}
-
-// One line of the current settings, reported as drawing.
-[[gnu::always_inline]] inline void line_call(pc::Machine& m, const GraphState& s, int x1, int y1,
-                                             int x2, int y2) {
   {
     CardHold hold(m.video);
-    if (!axis_step(m.video, s, x1, y1, x2, y2)) draw_line(planes(m), s, x1, y1, x2, y2);
+    if (!curve_step(m.video, s, x1, y1, x2, y2)) draw_line(planes(m), s, x1, y1, x2, y2);
+  }
+  if (from_current) {
+    s.cur_x = x2;
+    s.cur_y = y2;
   }
   report_drawing(m, true);
 }
@@ -265,20 +232,36 @@ namespace graphics {
 using pc::gfx::GraphState;
 using pc::gfx::state;
 
+// The calls' fast path draws a curve step on a card that no other thread watches when the
+// machine has nothing due; anything else takes full_line.
 void line(int x1, int y1, int x2, int y2) {
-  pc::Machine& m = pc::gfx::begin_call();
-  const GraphState& s = state();
-  if (!s.open) return;
-  pc::gfx::line_call(m, s, x1, y1, x2, y2);
+  pc::Machine& m = pc::machine();
+  if (m.nothing_due() && !m.video.watched()) [[likely]] {
+    const GraphState& s = state();
+    if (!s.open) return;
+    pc::gfx::Step st;
+    if (pc::gfx::plan_step(m.video, s, x1, y1, x2, y2, &st)) {
+      pc::gfx::paint_step(s, st);
+      return m.drew();
+    }
+  }
+  pc::gfx::full_line(false, x1, y1, x2, y2);
 }
 
 void lineto(int x, int y) {
-  pc::Machine& m = pc::gfx::begin_call();
-  GraphState& s = state();
-  if (!s.open) return;
-  pc::gfx::line_call(m, s, s.cur_x, s.cur_y, x, y);
-  s.cur_x = x;
-  s.cur_y = y;
+  pc::Machine& m = pc::machine();
+  if (m.nothing_due() && !m.video.watched()) [[likely]] {
+    GraphState& s = state();
+    if (!s.open) return;
+    pc::gfx::Step st;
+    if (pc::gfx::plan_step(m.video, s, s.cur_x, s.cur_y, x, y, &st)) {
+      s.cur_x = x;
+      s.cur_y = y;
+      pc::gfx::paint_step(s, st);
+      return m.drew();
+    }
+  }
+  pc::gfx::full_line(true, 0, 0, x, y);
 }
 
 void rectangle(int left, int top, int right, int bottom) {

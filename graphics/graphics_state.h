@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "graphics/graphics.h"
 #include "machine/machine.h"
 #include "machine/video_card.h"
 
@@ -14,6 +15,8 @@ namespace pc::gfx {
 enum class LineStyle { kSolid = 0, kDotted = 1, kCentre = 2, kDashed = 3, kUser = 4 };
 
 struct GraphState {
+  static constexpr size_t kLayerSlot = 0;  // see LayerState::kFixedSlots
+
   bool open = false;
   int result = 0;  // graphresult: 0 or a negative code of the last failed call
   int driver = 0;
@@ -45,7 +48,26 @@ struct GraphState {
 
   int cur_x = 0;
   int cur_y = 0;
+
+  // Made from the settings above by settle_lines at each change of them, for the curve
+  // step (line_step.h): whether a line may be drawn as one (the style and thickness allow
+  // it, and every line of the screen starts at the same place in a word and lies whole
+  // inside the planes); each plane's bit of the colour over a whole word; and the bits of a
+  // word that a line keeps whatever its mask, all of them in XOR mode.
+  bool steps = false;
+  uint64_t ink[4] = {};
+  uint64_t keep = 0;
 };
+
+// Brings GraphState's steps, ink and keep up to date with the settings they are made from.
+inline void settle_lines(GraphState& s) {
+  const uint32_t end =
+      s.base + static_cast<uint32_t>(s.height) * static_cast<uint32_t>(s.bytes_per_line);
+  s.steps = s.line_pattern == 0xFFFF && s.thickness == 1 && s.bytes_per_line % 8 == 0 &&
+            end <= VideoCard::kPlaneBytes;
+  for (int k = 0; k < 4; ++k) s.ink[k] = uint64_t{0} - ((s.color >> k) & 1u);
+  s.keep = s.write_mode == graphics::XOR_PUT ? ~uint64_t{0} : 0;
+}
 
 // The library's state belongs to the machine, so that a machine reset closes the library.
 inline GraphState& state() {

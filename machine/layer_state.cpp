@@ -7,7 +7,7 @@
 namespace pc {
 
 size_t LayerState::next_index() {
-  static std::atomic<size_t> next{0};
+  static std::atomic<size_t> next{kFixedSlots};
   const size_t index = next.fetch_add(1);
   if (index >= kSlots) {
     std::fputs("tessellon: more kinds of layer state than LayerState::kSlots\n", stderr);

@@ -16,6 +16,10 @@ class LayerState {
 
   // Kinds of layer state a program may have; far more than the layers keep.
   static constexpr size_t kSlots = 32;
+  // The first slot belongs to the one kind of state that names it as its `kLayerSlot`
+  // (the graphics library's, asked for at every drawing call), so that reaching it takes
+  // one load fewer; every other kind is numbered at its first use.
+  static constexpr size_t kFixedSlots = 1;
 
   // The layer's state of type T, made with its defaults on first use after a reset. Every
   // platform call asks for its layer's state, so once made it is one indexed load.
@@ -37,8 +41,13 @@ class LayerState {
   };
   template <class T>
   static size_t index_of() {
-    static const size_t index = next_index();
-    return index;
+    if constexpr (requires { T::kLayerSlot; }) {
+      static_assert(T::kLayerSlot < kFixedSlots);
+      return T::kLayerSlot;
+    } else {
+      static const size_t index = next_index();
+      return index;
+    }
   }
   static size_t next_index();  // aborts past kSlots
   Slot slots_[kSlots] = {};

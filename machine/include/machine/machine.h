@@ -136,10 +136,12 @@ class Machine {
   // keys and quit requests posted by other threads. Most calls find nothing to do, and with
   // a counter clock they learn it from two loads.
   void service() {
-    if (clock_counter_ != nullptr && *clock_counter_ < next_tick_cycles_ &&
-        !posted_.load(std::memory_order_acquire))
-      return;
-    service_due();
+    if (!nothing_due()) service_due();
+  }
+  // Whether service() would do nothing now: a call's fast path may then go on without it.
+  bool nothing_due() const {
+    return clock_counter_ != nullptr && *clock_counter_ < next_tick_cycles_ &&
+           !posted_.load(std::memory_order_acquire);
   }
 
   // Card changes that the trace records ("mode", "palette", "dac", "page"). Every writer
