@@ -40,8 +40,9 @@ struct Slot {
 };
 
 // Reads up to this long go through the window, which is filled this long from where they
-// start; the kit's whole picture buffer fits.
-constexpr size_t kWindowBytes = 32 * 1024;
+// start: the book's largest picture (84 KB), with the buffer read past its end, fits, so that
+// showing it again reads the host file no more.
+constexpr size_t kWindowBytes = 128 * 1024;
 
 // DOS hands out handles from 5 on; the kit never holds more than a few files at once.
 constexpr uint16_t kFirstHandle = 5;
