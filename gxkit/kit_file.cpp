@@ -40,8 +40,11 @@ struct Slot {
   int last_used = 0;
 };
 
-// Reads shorter than this go through a window, which is filled this long from where they
-// start; longer ones (the kit's picture buffer) go straight to the caller's memory.
+// Reads shorter than this (a directory, a picture's header) go through a window, which is
+// filled this long from where they start; longer ones (the kit's picture buffer) go straight
+// to the caller's memory. The book opens its library afresh for every picture, so windows
+// large enough to keep a whole picture for showing it again would only be filled, paged in
+// and copied out once, which costs its start a fifth of a millisecond.
 constexpr size_t kWindowBytes = 8 * 1024;
 
 // DOS hands out handles from 5 on; the kit never holds more than a few files at once.

@@ -9,6 +9,7 @@
 #include "kit_internal.h"
 #include "library_notice.h"
 #include "machine/machine.h"
+#include "run_length.h"
 
 namespace gx {
 
@@ -54,15 +55,6 @@ int16_t verified_header(GXLIB* lib, const GXLIBENTRY& entry, PCXHEADER* out) {
   return gxSUCCESS;
 }
 
-// Most runs are a few bytes long: a call to memset would cost more than the stores.
-inline void fill(uint8_t* dst, uint8_t value, uint32_t n) {
-  if (n >= 32) {
-    std::memset(dst, value, n);
-    return;
-  }
-  for (uint32_t i = 0; i < n; ++i) dst[i] = value;
-}
-
 // Run-length decoding through the shared buffer, refilled from the file as the format's
 // reader does it. Every byte it hands out is a byte of the file.
 class RunReader {
@@ -81,85 +73,27 @@ class RunReader {
     return gxSUCCESS;
   }
 
-  // Hands `count` decoded bytes to `dst` (null: dropped).
+  // Hands `count` decoded bytes to `dst`.
   int16_t take(uint8_t* dst, uint32_t count) {
-    return dst != nullptr ? take_into<true>(dst, count) : take_into<false>(dst, count);
-  }
-
- private:
-  template <bool kStore>
-  int16_t take_into(uint8_t* dst, uint32_t count) {
     while (count != 0) {
       if (run_left_ != 0) {
         const uint32_t n = std::min(run_left_, count);
-        if (kStore) {
-          std::memset(dst, value_, n);
-          dst += n;
-        }
+        std::memset(dst, value_, n);
+        dst += n;
         run_left_ -= n;
         count -= n;
         continue;
       }
-      // Runs that start before the refill point and lie wholly in the bytes read are decoded
-      // in a tight loop; everything else goes the careful way.
+      // Tokens that start before the refill point and lie wholly in the bytes read are decoded
+      // straight from the buffer; the token at the refill point goes the careful way.
       const uint32_t refill_at = g_buffer_bytes - kBufferSlack - 1;
-      const uint8_t* p = g_buffer + pos_;
-      const uint8_t* const stop = g_buffer + std::min(refill_at, valid_);
-      const uint8_t* const end = g_buffer + valid_;
-      // Literal bytes and short runs alternate in drawn pictures, so while 16 bytes are
-      // still wanted each token is written as one 16-byte store, without a branch on its kind.
-      while (count >= 16 && p + 1 < stop) {
-        const uint32_t b = p[0];
-        const bool run = b >= 0xC0;
-        const uint32_t n = run ? (b & 0x3Fu) : 1u;
-        if (n - 1 >= count) break;  // a 65536 run (n 0), or one that goes on past these bytes
-        const uint64_t v = (run ? p[1] : b) * 0x0101010101010101ull;
-        p += run ? 2 : 1;
-        if (kStore) {
-          std::memcpy(dst, &v, 8);
-          std::memcpy(dst + 8, &v, 8);
-          if (n > 16) std::memset(dst + 16, static_cast<int>(v & 0xFF), n - 16);
-          dst += n;
-        }
-        count -= n;
-      }
-      while (count != 0 && p < stop) {
-        // A stretch of literal bytes, then at most one run.
-        const uint32_t limit = std::min(count, static_cast<uint32_t>(stop - p));
-        uint32_t i = 0;
-        // Eight bytes at a time while none of them has both top bits set (a run byte).
-        while (i + 8 <= limit) {
-          uint64_t word;
-          std::memcpy(&word, p + i, 8);
-          if (((word & (word << 1)) & 0x8080808080808080ull) != 0) break;
-          if (kStore) std::memcpy(dst + i, &word, 8);
-          i += 8;
-        }
-        while (i < limit && p[i] < 0xC0) {
-          if (kStore) dst[i] = p[i];
-          ++i;
-        }
-        p += i;
-        if (kStore) dst += i;
-        count -= i;
-        if (i == limit) continue;
-        const uint8_t b = *p;
-        if (p + 1 >= end) break;
-        const uint32_t n = (b & 0x3F) == 0 ? 65536u : (b & 0x3Fu);
-        const uint8_t v = p[1];
-        p += 2;
-        const uint32_t m = std::min(n, count);
-        if (kStore) {
-          fill(dst, v, m);
-          dst += m;
-        }
-        count -= m;
-        if (n > m) {
-          run_left_ = n - m;
-          value_ = v;
-        }
-      }
-      pos_ = static_cast<uint32_t>(p - g_buffer);
+      rle::Span span{g_buffer + pos_, dst, count};
+      rle::decode_runs(span, g_buffer + std::min(refill_at, valid_), g_buffer + valid_);
+      pos_ = static_cast<uint32_t>(span.in - g_buffer);
+      dst = span.out;
+      count = span.count;
+      run_left_ = span.run_left;
+      value_ = span.value;
       if (count != 0 && run_left_ == 0) {
         const int16_t r = next_run();
         if (r < 0) return r;
@@ -168,6 +102,19 @@ class RunReader {
     return gxSUCCESS;
   }
 
+  // Decodes `count` bytes that the picture does not keep.
+  int16_t drop(uint32_t count) {
+    uint8_t scratch[256];
+    while (count != 0) {
+      const uint32_t n = std::min<uint32_t>(count, sizeof scratch);
+      const int16_t r = take(scratch, n);
+      if (r < 0) return r;
+      count -= n;
+    }
+    return gxSUCCESS;
+  }
+
+ private:
   int16_t next_run() {
     if (pos_ + 1 >= g_buffer_bytes - kBufferSlack) {
       file_pos_ += pos_;
@@ -256,7 +203,7 @@ int16_t decode(GXLIB* lib, const GXLIBENTRY& entry, const PCXHEADER& h, GXHEADER
       }
       const uint8_t saved = line[m - 1];
       r = reader.take(line, m);
-      if (r == gxSUCCESS) r = reader.take(nullptr, h.bplin - m);
+      if (r == gxSUCCESS) r = reader.drop(h.bplin - m);
       if (keep != 0) line[m - 1] = static_cast<uint8_t>((line[m - 1] & ~keep) | (saved & keep));
       if (r < 0) return r;
     }

@@ -17,7 +17,7 @@ using KitFile = pc::testing::MachineTest;
 // that go back to bytes read before, and reads at and past the end; each against the bytes
 // written.
 TEST_F(KitFile, ReadsInAnyOrderGiveTheFilesBytes) {
-  std::vector<uint8_t> bytes(100000);
+  std::vector<uint8_t> bytes(300000);
   uint32_t x = 5;
   for (uint8_t& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
   const auto path = std::filesystem::temp_directory_path() / "tess_kit_file_test.bin";
@@ -32,11 +32,12 @@ TEST_F(KitFile, ReadsInAnyOrderGiveTheFilesBytes) {
     uint64_t pos;
     size_t bytes;
   };
-  const Read reads[] = {{0, 128},     {128, 24576},  {24704, 24576}, {60, 10},
-                        {32700, 200}, {1000, 70000}, {5, 1},         {99990, 50},
-                        {100000, 10}, {120000, 10},  {32768, 32768}, {32768, 32769},
-                        {65535, 1},   {0, 100000},   {40000, 128},   {39999, 2},
-                        {8100, 200},  {8191, 8192},  {8192, 8193},   {99000, 8192}};
+  const Read reads[] = {{0, 128},         {128, 24576},   {24704, 24576},   {60, 10},
+                        {131000, 200},    {1000, 140000}, {5, 1},           {299990, 50},
+                        {300000, 10},     {320000, 10},   {131072, 131072}, {131072, 131073},
+                        {262143, 1},      {0, 300000},    {140000, 128},    {139999, 2},
+                        {170000, 131072}, {131071, 1},    {131071, 2},      {250000, 131071},
+                        {8100, 200},      {8191, 8192},   {8192, 8193},     {299000, 8192}};
   for (const Read& r : reads) {
     SCOPED_TRACE(testing::Message() << "at " << r.pos << " for " << r.bytes);
     std::vector<uint8_t> got(r.bytes + 1, 0xEE);

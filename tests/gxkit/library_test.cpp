@@ -180,8 +180,12 @@ TEST(Library, OpensTheNameAsGivenAndOnlyRegularFiles) {
 TEST(Library, AFileCutShortAfterOpeningGivesShortReads) {
   namespace fs = std::filesystem;
   const fs::path path = fs::temp_directory_path() / ("gxkit_cut_" + std::to_string(::getpid()));
-  // Larger than any read-ahead, so the cut is met.
-  const auto pcx = gxtest::make_pcx(640, 480, gxtest::test_pattern);
+  // Noise, so that the picture is larger than any read-ahead and the cut is met.
+  auto noise = [](int x, int y) {
+    return static_cast<uint8_t>(((x * 2654435761u) ^ (y * 40503u + (x >> 3))) >> 13 & 15);
+  };
+  const auto pcx = gxtest::make_pcx(640, 480, noise);
+  ASSERT_GT(pcx.bytes().size(), 160000u);
   const std::vector<uint8_t> bytes = gxtest::library({{"a.pcx", pcx.bytes()}});
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -3,7 +3,10 @@
 // round of cpuid instructions, which under a hypervisor trap one by one.
 #pragma once
 
-#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+// The C library's header is C that g++ takes as C++ and clang does not (it names _Bool);
+// clang builds (the fuzz targets) ask the processor themselves.
+#if defined(__x86_64__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#define TESS_CPU_FROM_LIBC 1
 #include <sys/platform/x86.h>
 #endif
 
@@ -11,7 +14,7 @@ namespace pc {
 
 // True where AVX2 instructions run and the operating system keeps their registers.
 inline bool cpu_has_avx2() {
-#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+#if TESS_CPU_FROM_LIBC
   return CPU_FEATURE_ACTIVE(AVX2);
 #elif defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
