@@ -7,7 +7,12 @@
 
 #include "gxkit/gxkit.h"
 #include "kit_internal.h"
+#include "machine/cpu_features.h"
 #include "machine/machine.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace gx {
 
@@ -63,6 +68,27 @@ struct Span {
   uint32_t rows;
 };
 
+#if defined(__x86_64__)
+// Rows of 32 bytes or more in 32-byte moves, the last move of a row overlapping the one
+// before: a full-screen line is two and a half of them. The two sides never overlap.
+__attribute__((target("avx2"))) void copy_wide_rows_avx2(const uint8_t* from, uint8_t* to,
+                                                         uint32_t n, const Span& span) {
+  for (uint32_t row = span.rows; row != 0; --row, from += span.src_step, to += span.dst_step) {
+    uint32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+    }
+    if (i < n) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n - 32),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n - 32)));
+    }
+  }
+}
+
+const bool kWideRowsAvx2 = pc::cpu_has_avx2();
+#endif
+
 // Rows of `n` whole bytes, `n` known when the compiler sees it: a cell of the effects is one
 // or a few bytes wide, too narrow to pay for a call.
 template <uint32_t N>
@@ -100,6 +126,9 @@ void copy_block(const uint8_t* from, uint32_t sx, uint8_t* to, uint32_t dx, uint
       case 8:
         return copy_rows<8>(from, to, 8, span);
       default:
+#if defined(__x86_64__)
+        if (w / 8 >= 32 && kWideRowsAvx2) return copy_wide_rows_avx2(from, to, w / 8, span);
+#endif
         return copy_rows<0>(from, to, w / 8, span);
     }
   }

@@ -94,7 +94,7 @@ TEST_F(KitScreen, BlocksOfEveryPhaseAndWidthLandWhereTheyShould) {
   ASSERT_EQ(gx::GXSETMODE(1), 0);
   Picture back(7, 640, 40, diagonal);
   auto source = [](int x, int y) { return uint8_t((x * 5 + y * 11 + x / 7) % 16); };
-  Picture pic(7, 200, 30, source);
+  Picture pic(7, 400, 30, source);
   uint32_t seed = 99;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -107,15 +107,18 @@ TEST_F(KitScreen, BlocksOfEveryPhaseAndWidthLandWhereTheyShould) {
   for (int round = 0; round < 300; ++round) {
     // A quarter in whole bytes on both sides, as the effects' cells mostly are.
     const bool bytes = next(4) == 0;
-    const int px = bytes ? next(24) * 8 : next(190), py = next(25);
+    const int px = bytes ? next(48) * 8 : next(390), py = next(25);
     const int x = bytes || next(2) ? (next(70) * 8 + (px & 7)) : next(600);
     const int y = next(35);
-    const int w = bytes ? 8 * (1 + next(9)) : 1 + next(next(2) ? 9 : 80), h = 1 + next(6);
+    // Byte widths run past the 32-byte moves of wide rows, so their overlapping last move
+    // is seen too.
+    const int w = bytes ? 8 * (1 + next(next(2) ? 9 : 48)) : 1 + next(next(2) ? 9 : 80);
+    const int h = 1 + next(6);
     ASSERT_EQ(gx::GXVIRTUALDISPLAY(&pic.vh, int16_t(px), int16_t(py), int16_t(x), int16_t(y),
                                    int16_t(x + w - 1), int16_t(y + h - 1), 0),
               0);
     for (int r = 0; r < h && y + r < 40 && py + r < 30; ++r)
-      for (int c = 0; c < w && x + c < 640 && px + c < 200; ++c)
+      for (int c = 0; c < w && x + c < 640 && px + c < 400; ++c)
         want[(y + r) * 640 + x + c] = source(px + c, py + r);
     for (int yy = 0; yy < 40; ++yy)
       for (int xx = 0; xx < 640; ++xx)
