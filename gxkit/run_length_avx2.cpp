@@ -10,6 +10,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#include <cstring>
 
 namespace gx::rle {
 
@@ -111,15 +112,29 @@ __attribute__((target("avx2,popcnt"))) inline Step step(const uint8_t* p, uint32
   return st;
 }
 
+__attribute__((target("avx2"))) inline uint8_t* write_pair(uint32_t pair, uint8_t* dst) {
+  const __m256i v = _mm256_set1_epi8(static_cast<char>(pair & 0xFF));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+  if (pair > 0x20FF) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), v);
+  return dst + (pair >> 8);
+}
+
+// The pairs are read four to a load: a load from the list issued behind a stream of stores
+// can be taken for a read of one of them (their addresses alike in the low 12 bits) and
+// wait for it, and how often that happens turns on where the list and the picture happen
+// to lie; fewer loads keep the pace from depending on it.
 __attribute__((target("avx2"))) inline uint8_t* write_pairs(const uint16_t* pairs, uint32_t n,
                                                             uint8_t* dst) {
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t pair = pairs[i];
-    const __m256i v = _mm256_set1_epi8(static_cast<char>(pair & 0xFF));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-    if (pair > 0x20FF) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), v);
-    dst += pair >> 8;
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t four;
+    std::memcpy(&four, pairs + i, 8);
+    dst = write_pair(static_cast<uint32_t>(four & 0xFFFF), dst);
+    dst = write_pair(static_cast<uint32_t>((four >> 16) & 0xFFFF), dst);
+    dst = write_pair(static_cast<uint32_t>((four >> 32) & 0xFFFF), dst);
+    dst = write_pair(static_cast<uint32_t>(four >> 48), dst);
   }
+  for (; i < n; ++i) dst = write_pair(pairs[i], dst);
   return dst;
 }
 
