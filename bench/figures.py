@@ -28,6 +28,8 @@ import numpy
 import PIL
 from PIL import Image, ImageDraw, ImagePath
 
+from spawn_figures import spawn_ms
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 BATCH_SECONDS = 0.004  # one batch of one contender
@@ -99,13 +101,10 @@ def ours(server, name):
 def spawn_timer(build, argv):
     """Spawn to exit of one process, run in the build folder (where the library is), its
     output thrown away: the same fork, exec and wait for every contender."""
-    quiet = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
-             (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
+    devnull = os.open(os.devnull, os.O_WRONLY)
 
     def once():
-        pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=quiet)
-        _, status = os.waitpid(pid, 0)
-        if os.waitstatus_to_exitcode(status) != 0:
+        if spawn_ms(argv, devnull)[1] != 0:
             raise RuntimeError(f"{' '.join(argv)} failed")
 
     def time_it(count, cold):

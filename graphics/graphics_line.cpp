@@ -239,11 +239,7 @@ void line(int x1, int y1, int x2, int y2) {
   if (m.nothing_due() && !m.video.watched()) [[likely]] {
     const GraphState& s = state();
     if (!s.open) return;
-    pc::gfx::Step st;
-    if (pc::gfx::plan_step(m.video, s, x1, y1, x2, y2, &st)) {
-      pc::gfx::paint_step(s, st);
-      return m.drew();
-    }
+    if (pc::gfx::curve_step(m.video, s, x1, y1, x2, y2)) return m.drew();
   }
   pc::gfx::full_line(false, x1, y1, x2, y2);
 }
@@ -253,11 +249,9 @@ void lineto(int x, int y) {
   if (m.nothing_due() && !m.video.watched()) [[likely]] {
     GraphState& s = state();
     if (!s.open) return;
-    pc::gfx::Step st;
-    if (pc::gfx::plan_step(m.video, s, s.cur_x, s.cur_y, x, y, &st)) {
+    if (pc::gfx::curve_step(m.video, s, s.cur_x, s.cur_y, x, y)) {
       s.cur_x = x;
       s.cur_y = y;
-      pc::gfx::paint_step(s, st);
       return m.drew();
     }
   }
