@@ -1,6 +1,7 @@
 // Blocks: 1 + 2 + ... + 9 = 45 as a staircase of 45 blocks, column by column, with the sum
 // written term by term across the top and the running total in a box at the left.
 #include "blocks.h"
+#include "dos/program_data.h"
 #include "program.h"
 
 namespace tess {
@@ -33,6 +34,7 @@ static int16_t topk[50] = {1, 3, 6, 10, 15, 21, 28, 36, 45};
 static char hatch_2[8] = {(char)0x82, 0x44, 0x28, 0x10, 0x28, 0x44, (char)0x82, 0x01};
 int32_t start_tim;
 int16_t iglob_tim;
+DOS_DATA(placx, placy, topk, hatch_2, start_tim, iglob_tim);
 
 // Twins of the shell's tick pauses and random draw, with this module's own globals.
 int32_t get_tics() {

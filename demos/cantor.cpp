@@ -1,5 +1,6 @@
 // The Cantor set: a bar, and row by row below it the pieces left when the middle third of
 // every piece is removed, one row per key.
+#include "dos/program_data.h"
 #include "program.h"
 
 namespace tess {
@@ -8,6 +9,7 @@ static int16_t orecl[128];  // pieces of the row last drawn, left and right colu
 static int16_t orecr[128];
 static int16_t nrecl[128];  // pieces of the row being built
 static int16_t nrecr[128];
+DOS_DATA(orecl, orecr, nrecl, nrecr);
 
 void cantor() {
   int16_t n = 0;

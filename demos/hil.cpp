@@ -1,5 +1,6 @@
 // The generator curve: the Hilbert curve of orders 2 to 7 from one recursive generator,
 // each order drawn over the last in a new colour.
+#include "dos/program_data.h"
 #include "program.h"
 
 namespace tess {
@@ -10,6 +11,7 @@ static int16_t level;
 static int16_t iflag;
 static int16_t intiter;
 static float xmin, xmax, ymin, ymax;
+DOS_DATA(x1, y1, x2, y2, r, level, iflag, intiter, xmin, xmax, ymin, ymax);
 
 static void plot_init() {
   int16_t drv = graphics::EGA;

@@ -1,5 +1,6 @@
 // Midpoint polygons: a nine-sided polygon replaced, screen after screen, by the polygon of
 // its side midpoints, until an ellipse-like convex figure emerges.
+#include "dos/program_data.h"
 #include "program.h"
 
 namespace tess {
@@ -10,9 +11,12 @@ static float yb[20] = {-5.0f, 8.0f, 6.3f, 4.7f, 4.9f, 6.0f, 9.0f, 7.2f, 6.5f};
 static float xnew[20];
 static float ynew[20];
 static int16_t icoutt;
+DOS_DATA(xa, yb, xnew, ynew, icoutt);
+
+static float xmin, xmax, ymin, ymax;
+DOS_DATA(xmin, xmax, ymin, ymax);
 
 static void plotm(int16_t jj) {
-  static float xmin, xmax, ymin, ymax;
   char outc[10] = {};
   float xpoint = 0;
   float ypoint = 0;

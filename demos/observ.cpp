@@ -1,5 +1,6 @@
 // The sequence puzzle: symbols from "letter2.pcx" revealed one by one with a transition
 // effect; the user draws the next one on paper.
+#include "dos/program_data.h"
 #include "gxkit/effects.h"
 #include "popmath.h"
 #include "program.h"
@@ -22,10 +23,12 @@ using gx::PCXGETLIBHEADER;
 using gx::PCXLIBVIRTUAL;
 
 static char hatch_2[8] = {(char)0x82, 0x44, 0x28, 0x10, 0x28, 0x44, (char)0x82, 0x01};
+DOS_DATA(hatch_2);
 
 // Whether Lib was opened by observ: a descriptor whose opening failed must not be used, not
 // even to close it.
 static bool lib_open = false;
+DOS_DATA(lib_open);
 
 // The six pieces: source x, screen x1 and x2, Explode variant (rows 14 on, 50 to 100).
 static const int16_t pieces[6][4] = {

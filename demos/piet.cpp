@@ -1,5 +1,6 @@
 // Superellipses |x/b|^2.5 + |y/a|^2.5 = 1: five concentric curves, each filling its inside
 // with the next colour of the palette ramp, on a dotted background.
+#include "dos/program_data.h"
 #include "program.h"
 
 namespace tess {
@@ -9,9 +10,12 @@ static float yy[500];
 static int16_t icount;
 static int16_t colorsel;
 static char fill_3[8] = {0x00, 0x20, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
+DOS_DATA(xx, yy, icount, colorsel, fill_3);
+
+static float xmin, xmax, ymin, ymax;
+DOS_DATA(xmin, xmax, ymin, ymax);
 
 static void plotp(int16_t jj) {
-  static float xmin, xmax, ymin, ymax;
   float xpoint = 0;
   float ypoint = 0;
   int16_t xplot = 0;

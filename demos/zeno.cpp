@@ -1,5 +1,6 @@
 // Zeno's race: a runner sprite on the 320 x 200 screen covers half the remaining distance
 // in each run, over a background and under a foreground layer from the picture library.
+#include "dos/program_data.h"
 #include "gxkit/effects.h"
 #include "popmath.h"
 #include "program.h"
@@ -47,6 +48,8 @@ static GXHEADER barh{};
 static GXLIB library{};
 static unsigned char bucket[1024] = {};
 static unsigned char pcxpal[768] = {};
+DOS_DATA(scenename, manname, treename, barname, pcxtype1, x, y, iter, scene, man, tree, barh,
+         library, bucket, pcxpal);
 
 int16_t TransparentPut(GXHEADER* image, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x,
                        int16_t y, int16_t page) {

@@ -145,7 +145,8 @@ void* farmalloc(unsigned long bytes) {
 
 void farfree(void* block) {
   pc::machine().service();
-  // A block of an earlier run, already given back, is left alone.
+  // A pointer that the heap does not hold, freed already or never its own, is left alone:
+  // handing it to the host's free would corrupt the host's heap.
   if (pc::machine().layers.get<FarHeap>().blocks.erase(block) != 0) std::free(block);
 }
 

@@ -1,10 +1,12 @@
 // The farewell screen and the tick pauses and random draws of the shell.
+#include "dos/program_data.h"
 #include "program.h"
 
 namespace tess {
 
 int32_t start_time;
 int16_t iglob_time;
+DOS_DATA(start_time, iglob_time);
 
 // The BIOS count of the day, which restarts at midnight.
 int32_t get_ticks() {

@@ -1,10 +1,12 @@
 // The palette ramp: greens, yellow-greens and greys loaded into the DAC registers behind
 // the sixteen drawing colours.
+#include "dos/program_data.h"
 #include "program.h"
 
 namespace tess {
 
 static REGS regs;
+DOS_DATA(regs);
 
 // Palette index to the DAC register it shows in the standard palette of the 16-colour modes.
 static void zSetAnalogHue(int16_t R, int16_t G, int16_t B, int16_t Index) {

@@ -1,5 +1,6 @@
 // Program entry and the picture menu: the opening picture, the title screen, then one menu
 // visit after another until the quit tile, and the farewell screen.
+#include "dos/program_data.h"
 #include "gxkit/sound.h"
 #include "program.h"
 
@@ -16,6 +17,7 @@ static int16_t yloc = 0;
 static void* PanBar = nullptr;  // the pixels under the highlight box
 static int32_t sizer = 0;
 uint16_t ian = 0;
+DOS_DATA(eight, jj, iact, firstex, g_driver, g_mode, xloc, yloc, PanBar, sizer, ian);
 
 int keypress() {
   return kbhit();

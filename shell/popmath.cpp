@@ -2,6 +2,7 @@
 // with everything opened for it closed again before returning.
 #include "popmath.h"
 
+#include "dos/program_data.h"
 #include "gxkit/effects.h"
 #include "gxkit/sound.h"
 #include "program.h"
@@ -30,6 +31,7 @@ gx::GXHEADER logox{};
 gx::PCXHEADER header1{};
 unsigned char buffer[24576] = {};
 int16_t pcxtype = 0;
+DOS_DATA(libname, Lib, logox, header1, buffer, pcxtype);
 
 void closepop() {
   GXCLOSELIB(&Lib);
@@ -86,6 +88,7 @@ gx::FXSOUND sh{};
 unsigned char buffer3[960] = {};  // room for 120 note records
 int16_t size2 = 0;
 int16_t retcode = 0;
+DOS_DATA(sh, buffer3, size2, retcode);
 
 static const char* const kTune =
     "T220 O4 G4G4G4G4G4G4G4G4G4G. A4A4A4E4E4E4A.F#2F#4F#2F#4F#4F#4F#4F#2D4D4D4E4E4F#4G4G4G4G.";

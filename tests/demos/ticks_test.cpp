@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "blocks.h"
+#include "dos/program_data.h"
 #include "machine/machine.h"
 #include "program.h"
 #include "tests/support/fake_backend.h"
@@ -103,7 +104,8 @@ TEST_F(Ticks, FirstDrawSeedsFromTheCalendarSecondOnly) {
   for (const Draw& d : draws) {
     SCOPED_TRACE(d.name);
     dos::srand(12345);  // some other state, which the first draw must replace
-    *d.flag = 0;
+    dos::load_program_data();
+    ASSERT_EQ(*d.flag, 0) << "unseeded as loaded";
     d.draw(10);
     EXPECT_EQ(*d.flag, 1);
     int after_first = dos::rand();
