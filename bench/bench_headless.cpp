@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/core.h"
 #include "dos/dos.h"
-#include "headless_backend.h"
+#include "headless_port.h"
 #include "machine/machine.h"
 #include "output/png_snapshot.h"
 #include "output/speaker_synth.h"
@@ -24,11 +25,12 @@ template <class Body>
 void on_headless_machine(Body body) {
   pc::Machine& m = pc::machine();
   pc::Session session(m, {}, {}, nullptr);
-  pc::HeadlessBackend backend(session);
-  m.attach(&backend);
+  pc::HeadlessPort port(12 * 3600);
+  pc::Core core(session, port);
+  m.attach(&core);
   m.reset();
   m.set_vector(0x1C, count_tick);
-  body(backend);
+  body(core);
   m.reset();
   m.attach(nullptr);
 }
@@ -36,7 +38,7 @@ void on_headless_machine(Body body) {
 // Ten emulated seconds of a tick pause that polls the BIOS count, with a timer hook.
 void BM_PolledPauseTenSeconds(benchmark::State& state) {
   for (auto _ : state) {
-    on_headless_machine([](pc::HeadlessBackend&) {
+    on_headless_machine([](pc::Core&) {
       const int32_t start = dos::biostime(0, 0);
       while (dos::biostime(0, 0) - start < 182) {
       }
@@ -49,8 +51,7 @@ BENCHMARK(BM_PolledPauseTenSeconds)->Unit(benchmark::kMicrosecond);
 // Ten emulated seconds slept in one call, as the kit's millisecond pauses do.
 void BM_SleepTenSeconds(benchmark::State& state) {
   for (auto _ : state) {
-    on_headless_machine(
-        [](pc::HeadlessBackend& backend) { backend.sleep_until(10 * pc::kTimerHz); });
+    on_headless_machine([](pc::Core& core) { core.sleep_until(10 * pc::kTimerHz); });
   }
 }
 BENCHMARK(BM_SleepTenSeconds)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,15 @@ pc::Machine& m() {
   return pc::machine();
 }
 
+// The scan code of an extended key that getch returned 0 for and hands out next; -1: none.
+struct GetchState {
+  int pending = -1;
+};
+
+int& getch_pending() {
+  return m().layers.get<GetchState>().pending;
+}
+
 uint16_t take_key() {
   pc::Machine& mc = m();
   mc.service();
@@ -59,7 +68,7 @@ int bioskey(int cmd) {
 }
 
 int kbhit() {
-  if (m().getch_pending >= 0) {
+  if (getch_pending() >= 0) {
     m().service();
     return 1;
   }
@@ -67,16 +76,17 @@ int kbhit() {
 }
 
 int getch() {
-  if (m().getch_pending >= 0) {
+  int& pending = getch_pending();
+  if (pending >= 0) {
     m().service();
-    const int scan = m().getch_pending;
-    m().getch_pending = -1;
+    const int scan = pending;
+    pending = -1;
     return scan;
   }
   const uint16_t word = take_key();
   const int ch = word & 0xFF;
   if (ch == 0 || ch == 0xE0) {
-    m().getch_pending = word >> 8;
+    getch_pending() = word >> 8;
     return 0;
   }
   return ch;

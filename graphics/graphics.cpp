@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "dos/dos.h"
 #include "graphics/graphics.h"
 #include "graphics_state.h"
 

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "dos/dos.h"
 #include "graphics_state.h"
 
 namespace pc::gfx {

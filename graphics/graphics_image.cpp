@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "dos/dos.h"
 #include "graphics/graphics.h"
 #include "graphics_state.h"
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos/dos.h"
 #include "graphics/graphics.h"
 #include "graphics_state.h"
 #include "line_step.h"

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dos/dos.h"
 #include "graphics_state.h"
 
 namespace pc::gfx {

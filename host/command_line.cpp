@@ -6,54 +6,30 @@
 #include "host/snap_on.h"
 
 namespace pc {
+namespace {
 
-// Kept in the layout that make_manpage.sh turns into the manual page: section headings end
+// The help's layout, which make_manpage.sh turns into the manual page: section headings end
 // with a colon in column 0; a term starts in column 2 and its text in column 22.
-const char kHelpText[] =
+constexpr size_t kTermColumn = 2;
+constexpr size_t kTextColumn = 22;
+constexpr size_t kLineWidth = 79;
+
+const char kHelpHead[] =
     "Usage: tessellon [OPTION]...\n"
     "Tessellon, a picture book of mathematical iteration, on an emulated DOS PC with\n"
     "an EGA/VGA display and a PC speaker. With no options it runs in a window with\n"
     "sound, reading the picture library iter.gxl from the current directory. The\n"
     "options set up the emulated machine, never the program.\n"
     "\n"
-    "Options:\n"
-    "  --headless          no window and no audio device; a virtual clock that moves\n"
-    "                      only when the program waits, so the same command gives\n"
-    "                      the same files every time\n"
-    "  --keys SCRIPT       keys to type, in the window too (see Key scripts)\n"
-    "  --keys-file FILE    read the key script from FILE (- for standard input), for\n"
-    "                      scripts longer than one argument may be\n"
-    "  --snap DIR          headless: write the screen as DIR/NNNN.png at every key\n"
-    "                      wait, listed in DIR/index.tsv (file, BIOS mode, emulated\n"
-    "                      ms, why); DIR must be new, empty or hold the snapshots of\n"
-    "                      an earlier run, which the run's replace as a whole\n"
-    "  --snap-on LIST      headless, with --snap: when to write the screen, a comma-\n"
-    "                      separated list of key (at every key wait, the default),\n"
-    "                      flip (each time the shown page or start address\n"
-    "                      changes), mode (just before each mode set, so the last\n"
-    "                      picture of every screen is kept) and every=MS (every MS\n"
-    "                      ms of emulated time); index.tsv's fourth column, why,\n"
-    "                      names the one that took each snapshot\n"
-    "  --wav FILE          write the speaker's output as a 16-bit mono PCM WAV at\n"
-    "                      44100 Hz, from the start to the end of the program\n"
-    "  --trace FILE        write the event log, one line MS EVENT ARGS for each\n"
-    "                      mode, page, palette, DAC and speaker change, typed and\n"
-    "                      read key, and the exit status\n"
-    "  --clock HH:MM:SS    headless: the time of day at start (default 12:00:00; the\n"
-    "                      date is fixed); the window takes the host's time of day\n"
-    "  --dir DIR           change to DIR before the program starts; relative paths\n"
-    "                      of --snap, --wav and --trace are taken before the change\n"
-    "  --scale N           window: N times 640x480 (default: the largest that fits)\n"
-    "  --fullscreen        window: start in full screen\n"
-    "  --mute              window: no sound\n"
-    "  --volume P          window: the volume in percent, 0 to 100 (default 50)\n"
-    "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n"
+    "Options:\n";
+
+const char kHelpTail[] =
     "\n"
     "An option's value may follow as the next argument or after an equals sign, as\n"
-    "in --keys=enter. Output files are written beside their target and renamed\n"
-    "into place when complete, so a failed run leaves none half written; an output\n"
-    "that is the picture library, the key script file or another output is refused.\n"
+    "in --keys=enter. An option of one back end is refused on another. Output files\n"
+    "are written beside their target and renamed into place when complete, so a\n"
+    "failed run leaves none half written; an output that is the picture library,\n"
+    "the key script file or another output is refused.\n"
     "\n"
     "Keys:\n"
     "  menu                Left and Right arrows move the highlight, Enter chooses,\n"
@@ -94,9 +70,12 @@ const char kHelpText[] =
     "  129, 130, 143       headless: ended by SIGHUP, SIGINT or SIGTERM, with every\n"
     "                      file completed; the window ends with 0\n";
 
-const char kVersionText[] = "tessellon 1.1.0\n";
-
-namespace {
+// What the options given so far have said.
+struct Parse {
+  CommandLine line;
+  bool has_keys = false;
+  std::string backend_named_by;  // the words that named the back end, for a conflict
+};
 
 bool parse_int(const std::string& text, long low, long high, int* out) {
   if (text.empty() || text.size() > 9) return false;
@@ -120,117 +99,274 @@ bool parse_clock(const std::string& text, uint32_t* seconds) {
   return true;
 }
 
+void ask(Parse* parse, CommandAction action) {
+  if (action > parse->line.action) parse->line.action = action;
+}
+
+bool name_backend(Parse* parse, const std::string& name, const std::string& named_by,
+                  std::string* error) {
+  std::string& chosen = parse->line.options.backend;
+  if (!chosen.empty() && chosen != name) {
+    *error = parse->backend_named_by + " and " + named_by + " name different back ends; give one";
+    return false;
+  }
+  chosen = name;
+  parse->backend_named_by = named_by;
+  return true;
+}
+
+struct OptionRow {
+  const char* name;
+  const char* metavar;  // the value's name in the help; null for an option without a value
+  bool empty_value_ok;
+  const char* backend;  // the one back end that takes the option, or null for all
+  // One paragraph, wrapped into the help's text column after the back end's name.
+  const char* help;
+  // Takes the value ("" for an option without one); false with a message for a bad one.
+  bool (*set)(const std::string& value, Parse* parse, std::string* error);
+};
+
+constexpr OptionRow kOptions[] = {
+    {"--backend", "NAME", false, nullptr,
+     "run on the back end NAME: window (the default) or headless; --backend help lists "
+     "this build's back ends and whether each can run here. A run that names none opens "
+     "the window or fails, and never runs headless unasked",
+     [](const std::string& value, Parse* parse, std::string* error) {
+       if (value != "help") return name_backend(parse, value, "--backend " + value, error);
+       ask(parse, CommandAction::kListBackends);
+       return true;
+     }},
+    {"--headless", nullptr, false, nullptr,
+     "short for --backend headless: no window and no audio device; a virtual clock that "
+     "moves only when the program waits, so the same command gives the same files every time",
+     [](const std::string&, Parse* parse, std::string* error) {
+       return name_backend(parse, "headless", "--headless", error);
+     }},
+    {"--keys", "SCRIPT", true, nullptr, "keys to type, in the window too (see Key scripts)",
+     [](const std::string& value, Parse* parse, std::string*) {
+       parse->line.options.keys = value;
+       parse->has_keys = true;
+       return true;
+     }},
+    {"--keys-file", "FILE", false, nullptr,
+     "read the key script from FILE (- for standard input), for scripts longer than one "
+     "argument may be",
+     [](const std::string& value, Parse* parse, std::string*) {
+       parse->line.options.keys_file = value;
+       return true;
+     }},
+    {"--snap", "DIR", false, "headless",
+     "write the screen as DIR/NNNN.png at every key wait, listed in DIR/index.tsv (file, "
+     "BIOS mode, emulated ms, why); DIR must be new, empty or hold the snapshots of an "
+     "earlier run, which the run's replace as a whole",
+     [](const std::string& value, Parse* parse, std::string*) {
+       parse->line.options.snap_dir = value;
+       return true;
+     }},
+    {"--snap-on", "LIST", false, "headless",
+     "with --snap, when to write the screen: a comma-separated list of key (at every key "
+     "wait, the default), flip (each time the shown page or start address changes), mode "
+     "(just before each mode set, so the last picture of every screen is kept) and every=MS "
+     "(every MS ms of emulated time); index.tsv's fourth column, why, names the one that "
+     "took each snapshot",
+     [](const std::string& value, Parse* parse, std::string* error) {
+       SnapOn ignored;
+       std::string why;
+       if (!parse_snap_on(value, &ignored, &why)) {
+         *error = "bad --snap-on item " + why;
+         return false;
+       }
+       parse->line.options.snap_on = value;
+       return true;
+     }},
+    {"--wav", "FILE", false, nullptr,
+     "write the speaker's output as a 16-bit mono PCM WAV at 44100 Hz, from the start to "
+     "the end of the program",
+     [](const std::string& value, Parse* parse, std::string*) {
+       parse->line.options.wav_path = value;
+       return true;
+     }},
+    {"--trace", "FILE", false, nullptr,
+     "write the event log, one line MS EVENT ARGS for each mode, page, palette, DAC and "
+     "speaker change, typed and read key, and the exit status",
+     [](const std::string& value, Parse* parse, std::string*) {
+       parse->line.options.trace_path = value;
+       return true;
+     }},
+    {"--clock", "HH:MM:SS", false, "headless",
+     "the time of day at start (default 12:00:00; the date is fixed); the window takes the "
+     "host's time of day",
+     [](const std::string& value, Parse* parse, std::string* error) {
+       if (parse_clock(value, &parse->line.options.clock_seconds)) return true;
+       *error = "bad --clock '" + value + "' (HH:MM:SS, 00:00:00 to 23:59:59)";
+       return false;
+     }},
+    {"--dir", "DIR", false, nullptr,
+     "change to DIR before the program starts; relative paths of --snap, --wav and --trace "
+     "are taken before the change",
+     [](const std::string& value, Parse* parse, std::string*) {
+       parse->line.options.dir = value;
+       return true;
+     }},
+    {"--scale", "N", false, "window", "N times 640x480 (default: the largest that fits)",
+     [](const std::string& value, Parse* parse, std::string* error) {
+       if (parse_int(value, 1, 16, &parse->line.options.scale)) return true;
+       *error = "bad --scale '" + value + "' (a whole number from 1 to 16)";
+       return false;
+     }},
+    {"--fullscreen", nullptr, false, "window", "start in full screen",
+     [](const std::string&, Parse* parse, std::string*) {
+       parse->line.options.fullscreen = true;
+       return true;
+     }},
+    {"--mute", nullptr, false, "window", "no sound",
+     [](const std::string&, Parse* parse, std::string*) {
+       parse->line.options.mute = true;
+       return true;
+     }},
+    {"--volume", "P", false, "window", "the volume in percent, 0 to 100 (default 50)",
+     [](const std::string& value, Parse* parse, std::string* error) {
+       if (parse_int(value, 0, 100, &parse->line.options.volume_percent)) return true;
+       *error = "bad --volume '" + value + "' (a whole number from 0 to 100)";
+       return false;
+     }},
+    {"--help", nullptr, false, nullptr, "show this help and exit",
+     [](const std::string&, Parse* parse, std::string*) {
+       ask(parse, CommandAction::kHelp);
+       return true;
+     }},
+    {"--version", nullptr, false, nullptr, "show the version and exit",
+     [](const std::string&, Parse* parse, std::string*) {
+       ask(parse, CommandAction::kVersion);
+       return true;
+     }},
+};
+
+// A term that reaches the text column would run into its text in the manual page.
+constexpr bool terms_fit() {
+  for (const OptionRow& row : kOptions) {
+    size_t width = std::char_traits<char>::length(row.name);
+    if (row.metavar != nullptr) width += 1 + std::char_traits<char>::length(row.metavar);
+    if (kTermColumn + width + 2 > kTextColumn) return false;
+  }
+  return true;
+}
+static_assert(terms_fit(), "an option's term is too wide for the help's term column");
+
+const OptionRow* find_option(const std::string& name) {
+  for (const OptionRow& row : kOptions) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
+}
+
+// Appends `text` word by word from the text column of the current line, continuing on lines
+// indented to it.
+void append_wrapped(std::string* out, const std::string& text) {
+  size_t column = kTextColumn;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const size_t length = end - start;
+    if (column > kTextColumn && column + 1 + length > kLineWidth) {
+      out->append("\n").append(kTextColumn, ' ');
+      column = kTextColumn;
+    } else if (column > kTextColumn) {
+      out->push_back(' ');
+      ++column;
+    }
+    out->append(text, start, length);
+    column += length;
+    start = end + 1;
+  }
+  out->push_back('\n');
+}
+
+std::string make_help() {
+  std::string help = kHelpHead;
+  for (const OptionRow& row : kOptions) {
+    std::string term = std::string(kTermColumn, ' ') + row.name;
+    if (row.metavar != nullptr) term.append(" ").append(row.metavar);
+    help += term.append(kTextColumn - term.size(), ' ');
+    append_wrapped(&help,
+                   row.backend == nullptr ? row.help : std::string(row.backend) + ": " + row.help);
+  }
+  return help + kHelpTail;
+}
+
+// The option that chooses `backend`, as a message tells the user to give it.
+std::string asked_by(std::string_view backend) {
+  return backend == "headless" ? "--headless" : "--backend " + std::string(backend);
+}
+
 }  // namespace
 
-bool parse_command_line(int argc, char** argv, Options* options, CommandAction* action,
-                        std::string* error) {
-  Options parsed;
-  bool has_keys = false;
-  *action = CommandAction::kRun;
+const char kVersionText[] = "tessellon 1.1.0\n";
+
+const std::string& help_text() {
+  static const std::string help = make_help();
+  return help;
+}
+
+bool parse_command_line(int argc, char** argv, CommandLine* line, std::string* error) {
+  Parse parse;
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
+    const std::string arg = argv[i];
     if (arg.rfind("--", 0) != 0 || arg == "--") {
       *error = "unexpected argument '" + arg + "' (the program takes none)";
       return false;
     }
-    std::string name = arg;
-    std::string value;
-    bool has_value = false;
     const size_t eq = arg.find('=');
-    if (eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      has_value = true;
-    }
-    static const char* const kFlags[] = {"--headless", "--fullscreen", "--mute", "--help",
-                                         "--version"};
-    static const char* const kValued[] = {"--keys",  "--keys-file", "--snap",  "--snap-on",
-                                          "--wav",   "--trace",     "--clock", "--dir",
-                                          "--scale", "--volume"};
-    bool is_flag = false, is_valued = false;
-    for (const char* f : kFlags) is_flag = is_flag || name == f;
-    for (const char* v : kValued) is_valued = is_valued || name == v;
-    if (!is_flag && !is_valued) {
+    const std::string name = arg.substr(0, eq);
+    const OptionRow* row = find_option(name);
+    if (row == nullptr) {
       *error = "unknown option '" + name + "'";
       return false;
     }
-    if (is_flag) {
-      if (has_value) {
-        *error = "option " + name + " takes no value";
-        return false;
-      }
-      if (name == "--headless") parsed.headless = true;
-      if (name == "--fullscreen") parsed.fullscreen = true;
-      if (name == "--mute") parsed.mute = true;
-      if (name == "--help") *action = CommandAction::kHelp;
-      if (name == "--version" && *action != CommandAction::kHelp) {
-        *action = CommandAction::kVersion;
-      }
-      continue;
+    std::string value;
+    if (row->metavar == nullptr && eq != std::string::npos) {
+      *error = "option " + name + " takes no value";
+      return false;
     }
-    if (!has_value) {
-      if (i + 1 >= argc) {
+    if (row->metavar != nullptr) {
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
         *error = "option " + name + " needs a value";
         return false;
       }
-      value = argv[++i];
-    }
-    const bool needs_text = name != "--keys";
-    if (needs_text && value.empty()) {
-      *error = "option " + name + " needs a value";
-      return false;
-    }
-    if (name == "--keys") {
-      parsed.keys = value;
-      has_keys = true;
-    } else if (name == "--keys-file") {
-      parsed.keys_file = value;
-    } else if (name == "--snap") {
-      parsed.snap_dir = value;
-    } else if (name == "--snap-on") {
-      SnapOn ignored;
-      std::string why;
-      if (!parse_snap_on(value, &ignored, &why)) {
-        *error = "bad --snap-on item " + why;
-        return false;
-      }
-      parsed.snap_on = value;
-    } else if (name == "--wav") {
-      parsed.wav_path = value;
-    } else if (name == "--trace") {
-      parsed.trace_path = value;
-    } else if (name == "--dir") {
-      parsed.dir = value;
-    } else if (name == "--clock") {
-      if (!parse_clock(value, &parsed.clock_seconds)) {
-        *error = "bad --clock '" + value + "' (HH:MM:SS, 00:00:00 to 23:59:59)";
-        return false;
-      }
-    } else if (name == "--scale") {
-      if (!parse_int(value, 1, 16, &parsed.scale)) {
-        *error = "bad --scale '" + value + "' (a whole number from 1 to 16)";
-        return false;
-      }
-    } else if (name == "--volume") {
-      if (!parse_int(value, 0, 100, &parsed.volume_percent)) {
-        *error = "bad --volume '" + value + "' (a whole number from 0 to 100)";
+      if (value.empty() && !row->empty_value_ok) {
+        *error = "option " + name + " needs a value";
         return false;
       }
     }
+    if (!row->set(value, &parse, error)) return false;
+    if (row->backend != nullptr) parse.line.backend_options.push_back({row->name, row->backend});
   }
-  if (has_keys && !parsed.keys_file.empty()) {
+  const Options& options = parse.line.options;
+  if (parse.has_keys && !options.keys_file.empty()) {
     *error = "--keys and --keys-file both give the key script; give one";
     return false;
   }
-  if (*action == CommandAction::kRun && !parsed.headless && !parsed.snap_dir.empty()) {
-    *error = "--snap works only with --headless";
-    return false;
-  }
-  if (*action == CommandAction::kRun && !parsed.snap_on.empty() && parsed.snap_dir.empty()) {
+  if (parse.line.action == CommandAction::kRun && !options.snap_on.empty() &&
+      options.snap_dir.empty()) {
     *error = "--snap-on needs --snap DIR";
     return false;
   }
-  *options = parsed;
+  *line = std::move(parse.line);
+  return true;
+}
+
+bool check_backend_options(const CommandLine& line, std::string_view backend, std::string* error) {
+  for (const BackendOption& given : line.backend_options) {
+    if (backend != given.backend) {
+      *error = std::string(given.option) + " works only with " + asked_by(given.backend);
+      return false;
+    }
+  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The tessellon executable: the host command line around the program.
 #include <malloc.h>
 
+#include "dos/program_data.h"
 #include "run_host.h"
 
 namespace tess {
@@ -14,5 +15,5 @@ int main(int argc, char** argv) {
   // page and unmapped again.
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  return pc::run_host(argc, argv, &tess::main, {tess::libname});
+  return pc::run_host(argc, argv, {&tess::main, &dos::load_program_data}, {tess::libname});
 }

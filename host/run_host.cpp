@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,21 +44,50 @@ struct StartingFolder {
   }
 };
 
+// --backend help: every back end of the build, and whether it can run here or why not.
+int list_backends() {
+  int width = 0;
+  for (const BackendEntry& entry : backends()) {
+    width = std::max(width, static_cast<int>(std::strlen(entry.name)));
+  }
+  for (const BackendEntry& entry : backends()) {
+    std::string why;
+    const std::string state = entry.available(&why) ? "available" : "unavailable: " + why;
+    std::printf("%-*s  %s (%s)\n", width, entry.name, entry.description, state.c_str());
+  }
+  return 0;
+}
+
+std::string no_such_backend(const std::string& name) {
+  std::string known;
+  for (const BackendEntry& entry : backends()) {
+    known += (known.empty() ? "" : ", ") + std::string(entry.name);
+  }
+  return (name.empty() ? std::string("this build runs on no back end unasked")
+                       : "unknown back end '" + name + "'") +
+         " (known: " + known + ")";
+}
+
 }  // namespace
 
-int run_host(int argc, char** argv, ProgramMain program, const std::vector<std::string>& inputs) {
-  Options options;
-  CommandAction action = CommandAction::kRun;
+int run_host(int argc, char** argv, Program program, const std::vector<std::string>& inputs) {
+  CommandLine line;
   std::string error;
-  if (!parse_command_line(argc, argv, &options, &action, &error)) return usage_error(error);
-  if (action == CommandAction::kHelp) {
-    std::fputs(kHelpText, stdout);
+  if (!parse_command_line(argc, argv, &line, &error)) return usage_error(error);
+  if (line.action == CommandAction::kHelp) {
+    std::fputs(help_text().c_str(), stdout);
     return 0;
   }
-  if (action == CommandAction::kVersion) {
+  if (line.action == CommandAction::kVersion) {
     std::fputs(kVersionText, stdout);
     return 0;
   }
+  if (line.action == CommandAction::kListBackends) return list_backends();
+  Options& options = line.options;
+  const BackendEntry* backend =
+      options.backend.empty() ? default_backend() : find_backend(options.backend);
+  if (backend == nullptr) return usage_error(no_such_backend(options.backend));
+  if (!check_backend_options(line, backend->name, &error)) return usage_error(error);
   if (!options.keys_file.empty() && !read_key_file(options.keys_file, &options.keys, &error)) {
     return file_error(error);
   }
@@ -76,10 +106,8 @@ int run_host(int argc, char** argv, ProgramMain program, const std::vector<std::
   }
   if (!options.keys_file.empty() && options.keys_file != "-") read.push_back(options.keys_file);
   if (!check_outputs(options, read, start.fd, &error)) return file_error(error);
-  const BackendEntry* backend = find_backend(options.headless ? "headless" : "window");
-  if (backend == nullptr || !backend->available(&error)) {
-    std::fprintf(stderr, "tessellon: %s\n",
-                 backend == nullptr ? "this build has no such back end" : error.c_str());
+  if (!backend->available(&error)) {
+    std::fprintf(stderr, "tessellon: %s\n", error.c_str());
     return 1;
   }
   const std::string dir = options.dir;

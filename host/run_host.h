@@ -13,7 +13,7 @@ namespace pc {
 // cannot be written, 3 for a headless run whose script ran out while the program waited).
 // `inputs` are the files the program reads, relative to its working folder: no output may
 // be one of them.
-int run_host(int argc, char** argv, ProgramMain program,
+int run_host(int argc, char** argv, Program program,
              const std::vector<std::string>& inputs = {});
 
 }  // namespace pc

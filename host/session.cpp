@@ -8,8 +8,7 @@
 
 namespace pc {
 
-Session::Session(Machine& machine, Options options, std::vector<ScriptKey> keys,
-                 ProgramMain program)
+Session::Session(Machine& machine, Options options, std::vector<ScriptKey> keys, Program program)
     : machine_(machine), options_(std::move(options)), keys_(std::move(keys)), program_(program) {
   std::string ignored;  // the command line has checked the list
   if (!options_.snap_on.empty()) parse_snap_on(options_.snap_on, &snap_on_, &ignored);
@@ -45,10 +44,16 @@ int Session::stop_signal_fd() {
   return pc::stop_signal_fd();
 }
 
+void Session::start_program(uint32_t start_of_day) {
+  machine_.reset();
+  if (program_.load != nullptr) program_.load();
+  machine_.set_start_of_day(start_of_day);
+}
+
 int Session::run_program() {
   int status = 0;
   try {
-    status = program_();
+    status = program_.main();
   } catch (const ProgramExit& end) {
     status = end.status;
   } catch (const std::exception& fault) {

@@ -22,6 +22,7 @@ uint16_t Keyboard::pop() {
 }
 
 bool Machine::type_key(uint16_t word) {
+  ++keys_typed_;
   trace("typed 0x%04X", word);
   return keyboard.push(word);
 }

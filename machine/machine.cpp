@@ -39,7 +39,6 @@ void Machine::reset() {
     video.set_mode(0x03);
   }
   keyboard.clear();
-  getch_pending = -1;
   speaker = Speaker{};
   start_cycles_of_day_ = 12ull * 3600 * kTimerHz;
   tick_adjust_ = 0;

@@ -1,34 +1,33 @@
-// The page's entry into the program: what the page's script calls. It plays the part that
-// the host's session plays natively (key script, machine at power-on, the program's run and
-// end) and hands frames, snapshots, keys and sound between the page and the machine.
+// The page's entry into the back end: what the page's script calls. A run goes through the
+// session and the table's "web" row like any other (a session without output files), and
+// this file hands frames, snapshots, keys and sound between the page and the machine.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "gxkit/gxkit.h"
+#include "backends/backend_table.h"
+#include "core/core.h"
 #include "host/keyscript.h"
+#include "host/session.h"
 #include "machine/machine.h"
 #include "web_audio.h"
-#include "web_backend.h"
 #include "web_bridge.h"
 #include "web_keys.h"
-
-namespace tess {
-int main();
-}
+#include "web_port.h"
 
 namespace pc::web {
 namespace {
 
 struct Page {
+  // The page's one machine, the one the session of every run drives.
+  Machine& machine = pc::machine();
   double start_ms = 0;
   WebAudio audio;
-  std::unique_ptr<WebBackend> backend;
+  WebPort* port = nullptr;  // while a run is on
   std::vector<uint8_t> pixels;
   uint8_t palette[16][3] = {};
   std::vector<uint8_t> shown;  // the colour numbers of the frame on the canvas
@@ -42,47 +41,33 @@ Page& page() {
   return p;
 }
 
-void note(const std::string& text) {
-  tess_js_note(text.c_str());
-}
-
-// The program goes on without pictures it cannot read, as on DOS; the page says why.
-void check_library(const char* name) {
-  gx::GXLIB lib;
-  int16_t code = gx::GXOPENLIB(1, name, &lib, nullptr, 0);
-  if (code < 0) {
-    note(std::string(name) + " cannot be opened as a picture library (code " +
-         std::to_string(code) + "): the book runs without its pictures");
-    return;
-  }
-  for (uint16_t i = 0; i < lib.entries; ++i) {
-    gx::GXLIBENTRY entry;
-    gx::PCXHEADER header;
-    code = gx::lib_entry(&lib, i, &entry);
-    if (code >= 0) code = gx::pcx_entry_header(&lib, entry, &header);
-    if (code < 0) {
-      note(std::string(name) + " is damaged: entry " + std::to_string(i) + " of " +
-           std::to_string(lib.entries) + " cannot be read (code " + std::to_string(code) +
-           "): the book runs without the pictures it cannot read");
-      break;
-    }
-  }
-  gx::GXCLOSELIB(&lib);
-}
-
 uint64_t page_cycles() {
   const double elapsed = emscripten_get_now() - page().start_ms;
   return elapsed > 0 ? cycles_of_ms(elapsed) : 0;
 }
 
 void scan(Page& p) {
-  const VideoCard& card = machine().video;
+  const VideoCard& card = p.machine.video;
   p.pixels.resize(static_cast<size_t>(card.mode().width) * card.mode().height);
   card.scanout_indices(p.pixels.data());
   card.palette_rgb(p.palette);
 }
 
 }  // namespace
+
+int run_web(Session& session) {
+  Page& p = page();
+  p.start_ms = emscripten_get_now();
+  WebPort port(p.start_ms, session.options().clock_seconds, &p.audio);
+  Core core(session, port);
+  p.port = &port;
+  const int status = core.run();
+  p.port = nullptr;
+  // The speaker falls silent with the program, ramping out as always.
+  p.audio.change({page_cycles(), 0});
+  return status;
+}
+
 }  // namespace pc::web
 
 using namespace pc;
@@ -93,31 +78,24 @@ extern "C" {
 // Runs the program to its end (suspending at every nap) and returns its exit status; 2 for a
 // key script that does not parse, as natively.
 EMSCRIPTEN_KEEPALIVE int tess_web_run(const char* keys, int seconds_of_day) {
+  Options options;
+  options.backend = "web";
+  options.keys = keys;
+  options.clock_seconds = static_cast<uint32_t>(seconds_of_day);
   std::vector<ScriptKey> script;
   std::string error;
-  if (!parse_key_script(keys, &script, &error)) {
-    note("bad key script: " + error);
+  if (!parse_key_script(options.keys, &script, &error)) {
+    std::fprintf(stderr, "tessellon: bad key script: %s\n", error.c_str());
     return 2;
   }
-  check_library("iter.gxl");
-  Page& p = page();
-  Machine& m = machine();
-  m.attach(nullptr);
-  m.reset();  // also forgets whatever the library check left in the kit
-  m.set_start_of_day(static_cast<uint32_t>(seconds_of_day));
-  p.start_ms = emscripten_get_now();
-  p.backend = std::make_unique<WebBackend>(p.start_ms, std::move(script), &p.audio);
-  m.attach(p.backend.get());
-  int status = 0;
-  try {
-    status = tess::main();
-  } catch (const ProgramExit& end) {
-    status = end.status;
+  const BackendEntry* entry = find_backend(options.backend);
+  Session session(page().machine, std::move(options), std::move(script), page_program());
+  // A page's session writes no files, so opening it cannot fail; it still says why if so.
+  if (entry == nullptr || !entry->available(&error) || !session.open(&error)) {
+    std::fprintf(stderr, "tessellon: %s\n", entry == nullptr ? "no web back end" : error.c_str());
+    return 1;
   }
-  std::fflush(stdout);
-  // The speaker falls silent with the program, ramping out as always.
-  p.audio.change({p.backend->now(), 0});
-  return status;
+  return entry->run(session);
 }
 
 // Where the page writes the name of a key pressed (KeyboardEvent.key, UTF-8).
@@ -132,7 +110,7 @@ EMSCRIPTEN_KEEPALIVE int tess_web_key(int shift) {
   const char* name = tess_web_key_name();
   const uint16_t word = page_key_word(std::string(name, strnlen(name, 32)), shift != 0);
   if (word == 0) return 0;
-  machine().post_key(word);
+  page().machine.post_key(word);
   return 1;
 }
 
@@ -140,10 +118,10 @@ EMSCRIPTEN_KEEPALIVE int tess_web_key(int shift) {
 // and the screen changed since the last frame, or always with `force`. 1 when it presented.
 EMSCRIPTEN_KEEPALIVE int tess_web_frame(int force) {
   Page& p = page();
-  const bool ran = p.backend != nullptr && p.backend->take_activity();
+  const bool ran = p.port != nullptr && p.port->take_activity();
   if (!ran && force == 0) return 0;
   scan(p);
-  const int width = machine().video.mode().width;
+  const int width = p.machine.video.mode().width;
   if (force == 0 && width == p.shown_width && p.pixels == p.shown &&
       std::equal(&p.palette[0][0], &p.palette[0][0] + 48, &p.shown_palette[0][0])) {
     return 0;
@@ -167,7 +145,7 @@ EMSCRIPTEN_KEEPALIVE int tess_web_frame(int force) {
 EMSCRIPTEN_KEEPALIVE void tess_web_snapshot() {
   Page& p = page();
   scan(p);
-  const ModeInfo& mode = machine().video.mode();
+  const ModeInfo& mode = p.machine.video.mode();
   tess_js_snapshot(mode.bios_mode, mode.width, mode.height, p.pixels.data(), &p.palette[0][0]);
 }
 

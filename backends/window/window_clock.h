@@ -40,6 +40,12 @@ class RealClock final : public WindowClock {
   uint64_t cycles() const override { return cycles_at(Steady::now()); }
   bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t until,
                   const std::function<bool()>& woken) const override {
+    // A wait with no end in sight (a key wait with no tick hooked and no timed key) waits
+    // for the wake alone: its deadline would not fit the steady clock.
+    if (until >= kNoDeadline) {
+      cv.wait(lock, woken);
+      return true;
+    }
     return cv.wait_until(lock, time_of(until), woken);
   }
 
@@ -57,6 +63,8 @@ class RealClock final : public WindowClock {
         (static_cast<unsigned __int128>(cycles) * 1000000000u + kTimerHz - 1) / kTimerHz;
     return start_ + std::chrono::nanoseconds(static_cast<int64_t>(ns));
   }
+  // Emulated times from here on are taken as never: a thousand years.
+  static constexpr uint64_t kNoDeadline = 1000ull * 365 * 24 * 3600 * kTimerHz;
   // Time 0 is now; only before any other thread reads the clock.
   void restart() { start_ = Steady::now(); }
 

@@ -96,7 +96,7 @@ void EventLoop::quit() {
   if (quitting_) return;
   quitting_ = true;
   machine_.post_quit();
-  run_.backend.wake();
+  run_.port.wake();
 }
 
 void EventLoop::key_down(const SDL_KeyboardEvent& key) {
@@ -121,7 +121,7 @@ void EventLoop::key_down(const SDL_KeyboardEvent& key) {
     case HostKey::kNone:
       if (const uint16_t word = bios_key_word(sc, mod); word != 0) {
         machine_.post_key(word);
-        run_.backend.wake();
+        run_.port.wake();
       }
       break;
   }
@@ -182,7 +182,7 @@ void EventLoop::update_cursor() {
 }
 
 void EventLoop::look_at_card() {
-  const bool ran = run_.backend.take_activity();
+  const bool ran = run_.port.take_activity();
   last_check_ = SDL_GetTicks();
   if (ran || force_) unchanged_ = run_.display.update(machine_.video, force_) ? 0 : unchanged_ + 1;
   force_ = false;
@@ -210,8 +210,8 @@ void EventLoop::run() {
     } else if (busy_) {
       timeout = until_due;
     } else {
-      run_.backend.set_display_idle(true);
-      if (run_.backend.activity_pending()) timeout = until_due;
+      run_.port.set_display_idle(true);
+      if (run_.port.activity_pending()) timeout = until_due;
     }
     SDL_Event ev;
     if (SDL_WaitEventTimeout(&ev, timeout) != 0) {
@@ -219,10 +219,10 @@ void EventLoop::run() {
         handle(ev);
       } while (SDL_PollEvent(&ev) != 0);
     }
-    run_.backend.set_display_idle(false);
+    run_.port.set_display_idle(false);
     update_cursor();
     std::string notice;
-    if (run_.backend.take_notice(&notice)) {
+    if (run_.port.take_notice(&notice)) {
       run_.display.show_note(notice, SDL_GetTicks() + kNoticeMs);
       force_ = true;
     }
@@ -230,7 +230,7 @@ void EventLoop::run() {
     if (Session::stop_signal() != 0) quit();
     if (run_.done.load(std::memory_order_acquire)) break;
     const bool due = SDL_GetTicks() - last_check_ >= check_period();
-    if (force_ || (due && (busy_ || run_.backend.activity_pending()))) look_at_card();
+    if (force_ || (due && (busy_ || run_.port.activity_pending()))) look_at_card();
   }
 }
 

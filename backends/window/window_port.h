@@ -1,9 +1,9 @@
-// The window's side of the machine, called on the program's thread: time from the window
-// clock, waits that sleep instead of spinning, drawing paced to the speed of the machines of
-// the time, the key script typed as time passes, and speaker changes handed to the audio
-// device and the session.
+// The window's port to the core, called on the program's thread: time from the window clock,
+// naps on a condition variable that a posted key, a quit or a stop cuts short, speaker
+// changes handed to the audio device, and the display told when the program ran.
 //
-// The display and event thread talks to it only through wake() and take_activity().
+// The display and event thread talks to it only through wake(), take_activity() and
+// take_notice().
 #pragma once
 
 #include <atomic>
@@ -12,28 +12,21 @@
 #include <mutex>
 #include <string>
 
-#include "host/key_player.h"
-#include "machine/machine.h"
-#include "real_time_pace.h"
+#include "core/port.h"
 #include "window_clock.h"
-
-namespace pc {
-class Session;
-}
 
 namespace pc::sdl {
 
 class AudioOut;
 
-class WindowBackend final : public Backend {
+class WindowPort final : public Port {
  public:
-  WindowBackend(const WindowClock& clock, KeyPlayer& keys);
+  // The run starts at `start_of_day` seconds after midnight (the host's time of day).
+  WindowPort(const WindowClock& clock, uint32_t start_of_day)
+      : clock_(clock), start_of_day_(start_of_day) {}
 
-  // Where speaker changes go besides the trace (either may be null).
-  void set_speaker_outputs(AudioOut* audio, Session* session) {
-    audio_ = audio;
-    session_ = session;
-  }
+  // Where speaker changes are played (null: nowhere, as with --mute).
+  void set_audio(AudioOut* audio) { audio_ = audio; }
   // Called (on the program's thread) when the program runs again after the display last
   // took its activity: lets the display thread wake up and look at the card.
   void set_activity_signal(void (*signal)(void*), void* context) {
@@ -41,7 +34,7 @@ class WindowBackend final : public Backend {
     signal_context_ = context;
   }
 
-  // Any thread: a key or quit was posted to the machine; cut the current wait short.
+  // Any thread: a key or quit was posted to the machine; cut the current nap short.
   void wake();
   // Any thread: true once after the program has run since the previous call.
   bool take_activity() { return active_.exchange(false); }
@@ -49,30 +42,23 @@ class WindowBackend final : public Backend {
   // Display thread: whether it is waiting for the program to run again, so that the
   // activity signal is wanted. While it looks at the card every frame, it is not.
   void set_display_idle(bool idle) { display_idle_.store(idle); }
-
   // Display thread: the line the program's layers had to say (a picture library that is
   // missing or damaged), once; false when there is none new.
   bool take_notice(std::string* line);
 
+  ClockKind clock_kind() const override { return ClockKind::kReal; }
   uint64_t now() override;
-  void notice(const std::string& line) override;
-  void clock_polled() override;
-  void sleep_until(uint64_t cycles) override;
-  void keyboard_polled() override;
-  void wait_key() override;
-  void drew() override;
+  void nap(uint64_t until) override;
+  uint32_t start_of_day() override { return start_of_day_; }
+  bool shows_drawing() const override { return true; }
   void speaker_changed(const SpeakerChange& change) override;
+  void notice(const std::string& line) override;
+  // A stop signal closes the window as a click on its close box does.
+  int stopped_status(int) const override { return 0; }
 
  private:
-  // Sleeps until `deadline`, the next tick boundary, the next timed script key or a wake,
-  // then services the machine (ticks passed, posted keys) and types the keys due.
-  void nap(uint64_t deadline);
-  bool type_due_keys() { return keys_.type_due(machine(), clock_.cycles()); }
-  void polled(bool clock);
-  void quiet() { polls_.end(); }
-
   const WindowClock& clock_;
-  KeyPlayer& keys_;
+  const uint32_t start_of_day_;
 
   std::mutex wake_lock_;
   std::condition_variable wake_cv_;
@@ -87,10 +73,7 @@ class WindowBackend final : public Backend {
   void (*signal_)(void*) = nullptr;
   void* signal_context_ = nullptr;
 
-  PollStreak polls_;
-  uint64_t pace_ = 0;
   AudioOut* audio_ = nullptr;
-  Session* session_ = nullptr;
 };
 
 }  // namespace pc::sdl

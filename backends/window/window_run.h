@@ -10,20 +10,23 @@
 #include <thread>
 
 #include "audio_out.h"
+#include "core/core.h"
 #include "display.h"
 #include "host/session.h"
-#include "window_backend.h"
 #include "window_clock.h"
+#include "window_port.h"
 
 namespace pc::sdl {
 
 struct WindowRun {
-  explicit WindowRun(Session& s) : session(s), backend(clock, s.keys()), audio(clock) {}
+  WindowRun(Session& s, uint32_t start_of_day)
+      : session(s), port(clock, start_of_day), core(s, port), audio(clock) {}
 
   Session& session;
   RealClock clock;
   Display display;
-  WindowBackend backend;
+  WindowPort port;
+  Core core;
   AudioOut audio;
   bool timing = false;  // TESSELLON_TIMING: start-up stages on standard error
   bool sdl_started = false;

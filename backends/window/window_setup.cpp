@@ -45,7 +45,7 @@ void push_activity(void* run) {
 }
 
 void program_thread(WindowRun* run) {
-  run->status = run->session.run_program();
+  run->status = run->core.run();
   // Either the loop sees the flag when it starts or it gets the event.
   run->done.store(true);
   push_event(run, run->done_event);
@@ -53,28 +53,23 @@ void program_thread(WindowRun* run) {
 
 void start_program(WindowRun& run) {
   const Options& options = run.session.options();
-  // The machine starts afresh (in text mode, as at power-on) before its first frame.
-  Machine& m = run.session.machine();
-  m.attach(nullptr);
-  m.reset();
-  m.set_start_of_day(local_seconds_of_day());
-
   run.clock.restart();
-  run.backend.set_speaker_outputs(options.mute ? nullptr : &run.audio, &run.session);
-  run.backend.set_activity_signal(&push_activity, &run);
-  m.attach(&run.backend);
+  run.port.set_audio(options.mute ? nullptr : &run.audio);
+  run.port.set_activity_signal(&push_activity, &run);
+  // The machine starts afresh (in text mode, as at power-on) before its first frame, and
+  // before any quit can be posted.
+  run.core.start();
   // From now on the display thread reads the card while the program draws.
-  m.video.set_watched(true);
+  run.session.machine().video.set_watched(true);
   run.program = std::thread(program_thread, &run);
 }
 
 // The program ends at its next wait, as on a quit, when there is no window to show it in.
 void stop_program(WindowRun& run) {
   run.session.machine().post_quit();
-  run.backend.wake();
+  run.port.wake();
   run.program.join();
   run.session.machine().video.set_watched(false);
-  run.session.machine().attach(nullptr);
 }
 
 void open_audio(WindowRun& run) {
@@ -189,7 +184,6 @@ int tear_down(WindowRun& run) {
     run.session.machine().video.set_watched(false);
     run.audio.finish(run.session.end_cycles());
   }
-  run.session.machine().attach(nullptr);
   return run.status;
 }
 
@@ -198,7 +192,7 @@ int run_window(Session& session) {
   bool sdl_started = false;
   {
     // The window and the audio device go before SDL does.
-    WindowRun run(session);
+    WindowRun run(session, local_seconds_of_day());
     if (set_up(run, &status)) {
       event_loop(run);
       status = tear_down(run);

@@ -1,12 +1,13 @@
-// The headless back end in-process: virtual time, tick delivery, scripted keys, the end of
-// the script and the snapshot index.
-#include "headless_backend.h"
+// The core on the headless port, in-process: virtual time, tick delivery, scripted keys, the
+// end of the script and the snapshot index.
+#include "headless_port.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
+#include "core/core.h"
 #include "output/png_snapshot.h"
 #include "tests/support/scenario.h"
 
@@ -32,7 +33,8 @@ class HeadlessBackendTest : public ::testing::Test {
     session_ = std::make_unique<pc::Session>(m_, options, script(keys), nullptr);
     std::string error;
     ASSERT_TRUE(session_->open(&error)) << error;
-    backend_ = std::make_unique<pc::HeadlessBackend>(*session_);
+    port_ = std::make_unique<pc::HeadlessPort>(12 * 3600);
+    backend_ = std::make_unique<pc::Core>(*session_, *port_);
     m_.attach(backend_.get());
     m_.reset();
     g_tick_times.clear();
@@ -48,7 +50,8 @@ class HeadlessBackendTest : public ::testing::Test {
 
   pc::Machine& m_ = pc::machine();
   std::unique_ptr<pc::Session> session_;
-  std::unique_ptr<pc::HeadlessBackend> backend_;
+  std::unique_ptr<pc::HeadlessPort> port_;
+  std::unique_ptr<pc::Core> backend_;
 };
 
 TEST_F(HeadlessBackendTest, ClockStartsAtZeroAndPollsMoveItOneMillisecond) {
@@ -59,7 +62,7 @@ TEST_F(HeadlessBackendTest, ClockStartsAtZeroAndPollsMoveItOneMillisecond) {
   EXPECT_LT(m_.ms(), 1002.0);
   const uint64_t before = backend_->now();
   backend_->keyboard_polled();
-  EXPECT_EQ(backend_->now() - before, pc::HeadlessBackend::kPollCycles);
+  EXPECT_EQ(backend_->now() - before, pc::Core::kPollCycles);
 }
 
 TEST_F(HeadlessBackendTest, SleepDeliversEveryTickAtItsOwnTime) {
@@ -129,7 +132,7 @@ TEST_F(HeadlessBackendTest, SnapshotsAtKeyWaitsOnlyWhenTheProgramReallyWaits) {
   read_key();  // blocks: snapshot 0000
   read_key();  // b fell due as a was typed: there at once, no snapshot
   m_.set_mode(0x0D);
-  read_key();        // blocks (snapshot 0001 at that moment), then time runs on to c
+  read_key();  // blocks (snapshot 0001 at that moment), then time runs on to c
   EXPECT_EQ(session_->end_run(0), 0);  // completes the folder and its index
   EXPECT_EQ(scenario::read_file(dir / "nested" / "index.tsv"),
             "file\tmode\tms\twhy\n0000.png\t0x12\t0\tkey\n0001.png\t0x0d\t0\tkey\n");

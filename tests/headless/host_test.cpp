@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tests/support/scenario.h"
 
@@ -55,6 +56,14 @@ TEST(Host, BadOptionsValuesAndScriptsEndWithStatusTwoAndOneLine) {
       {{"--headless", "--snap=/tmp/x", "--snap-on", "every=0"}, "'every=0'"},
       {{"--headless", "--snap=/tmp/x", "--snap-on", "flip,"}, "''"},
       {{"--headless", "--snap-on=flip"}, "--snap-on"},
+      {{"--backend=sdl"}, "unknown back end 'sdl' (known: window, headless)"},
+      {{"--backend="}, "--backend needs a value"},
+      {{"--headless", "--backend", "window"}, "--headless and --backend window"},
+      {{"--backend=window", "--backend=headless"}, "--backend window and --backend headless"},
+      {{"--backend=headless", "--scale=2"}, "--scale works only with --backend window"},
+      {{"--headless", "--mute"}, "--mute works only with --backend window"},
+      {{"--backend=window", "--snap=/tmp/x"}, "--snap works only with --headless"},
+      {{"--clock=06:30:00"}, "--clock works only with --headless"},
   };
   for (const auto& c : cases) {
     const scenario::Run run = scenario::run_raw("tess_probe", c.argv);
@@ -72,11 +81,30 @@ TEST(Host, HelpAndVersion) {
   const scenario::Run help = scenario::run_raw("tess_probe", {"--headless", "--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option :
-       {"--headless", "--keys", "--snap", "--snap-on", "every=MS", "--wav", "--trace", "--clock",
-        "--dir", "--scale", "--fullscreen", "--mute", "--volume", "--help", "--version", "+N",
-        "f10", "Exit status", "Esc"}) {
+       {"--backend", "--headless", "--keys", "--snap",  "--snap-on",    "every=MS", "--wav",
+        "--trace",   "--clock",    "--dir",  "--scale", "--fullscreen", "--mute",   "--volume",
+        "--help",    "--version",  "+N",     "f10",     "Exit status",  "Esc"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+  // The options' lines, made from the parser's table, keep the columns the manual page is
+  // made from: a term in column 2 and its text from column 22, within 79 columns.
+  const size_t options = help.out.find("\nOptions:\n");
+  ASSERT_NE(options, std::string::npos);
+  const size_t end = help.out.find("\n\n", options);
+  std::istringstream lines(help.out.substr(options + 10, end - options - 10));
+  int terms = 0;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 79u) << line;
+    ASSERT_GT(line.size(), 22u) << line;
+    EXPECT_NE(line[22], ' ') << line;
+    EXPECT_EQ(line.substr(20, 2), "  ") << line;
+    if (line.rfind("  --", 0) == 0) {
+      ++terms;
+    } else {
+      EXPECT_EQ(line.find_first_not_of(' '), 22u) << line;
+    }
+  }
+  EXPECT_EQ(terms, 16);
   const scenario::Run version = scenario::run_raw("tess_probe", {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "tessellon 1.1.0\n");
@@ -87,9 +115,62 @@ TEST(Host, ManualPageIsMadeFromTheHelp) {
       "/bin/sh", {TESS_SOURCE_DIR "/host/make_manpage.sh", TESS_BINARY_DIR "/tess_probe"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.rfind(".TH TESSELLON 6 ", 0), 0u);
-  for (const char* part : {".SH SYNOPSIS", ".SH OPTIONS", ".SH KEY SCRIPTS", ".SH EXIT STATUS",
-                           "\\fB\\-\\-clock\\fR \\fIHH:MM:SS\\fR"}) {
+  for (const char* part :
+       {".SH SYNOPSIS", ".SH OPTIONS", ".SH KEY SCRIPTS", ".SH EXIT STATUS",
+        "\\fB\\-\\-clock\\fR \\fIHH:MM:SS\\fR", "\\fB\\-\\-backend\\fR \\fINAME\\fR"}) {
     EXPECT_NE(run.out.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(Host, BackendHelpListsEachBackEndWithWhetherItCanRunHere) {
+  const scenario::Run here = scenario::run_raw("tess_probe", {"--backend", "help"});
+  EXPECT_EQ(here.status, 0) << here.err;
+  EXPECT_EQ(count_lines(here.out), 2) << here.out;
+  EXPECT_EQ(here.out.find("window    a window"), 0u) << here.out;
+  EXPECT_NE(here.out.find(" (available)\nheadless  no window"), std::string::npos) << here.out;
+  EXPECT_EQ(here.out.substr(here.out.size() - 13), " (available)\n") << here.out;
+
+  // Without its module the window is listed as one that cannot run, with the reason.
+  const fs::path alone = here.dir / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(TESS_BINARY_DIR "/tess_probe", alone / "tess_probe");
+  const scenario::Run bare =
+      scenario::run_raw((alone / "tess_probe").string(), {"--backend=help", "--headless"});
+  EXPECT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(count_lines(bare.out), 2) << bare.out;
+  EXPECT_NE(bare.out.find("real time (unavailable: the window back end tessellon-window.so is "
+                          "not installed beside " +
+                          alone.string()),
+            std::string::npos)
+      << bare.out;
+  EXPECT_NE(bare.out.find(" (available)\n"), std::string::npos) << bare.out;
+  EXPECT_TRUE(bare.err.empty()) << bare.err;
+}
+
+TEST(Host, BackendHeadlessIsWhatHeadlessIsShortFor) {
+  RunOptions options;
+  options.headless = false;
+  const std::vector<std::string> namings[] = {
+      {"--headless"}, {"--backend", "headless"}, {"--backend=headless", "--headless"}};
+  std::vector<scenario::Run> runs;
+  for (const auto& naming : namings) {
+    options.extra = naming;
+    runs.push_back(probe("m g p q", options));
+  }
+  EXPECT_EQ(runs[0].status, 5) << runs[0].err;
+  EXPECT_NE(runs[0].out.find("sdl absent"), std::string::npos) << runs[0].out;
+  ASSERT_EQ(runs[0].snaps.size(), 4u);
+  for (size_t i = 1; i < runs.size(); ++i) {
+    const std::string what = namings[i].front();
+    EXPECT_EQ(runs[i].status, runs[0].status) << what << ": " << runs[i].err;
+    EXPECT_EQ(runs[i].out, runs[0].out) << what;
+    EXPECT_EQ(runs[i].trace_lines, runs[0].trace_lines) << what;
+    ASSERT_EQ(runs[i].snaps.size(), runs[0].snaps.size()) << what;
+    for (size_t k = 0; k < runs[0].snaps.size(); ++k) {
+      EXPECT_EQ(scenario::read_file(runs[i].snaps[k].path),
+                scenario::read_file(runs[0].snaps[k].path))
+          << what << " " << runs[0].snaps[k].file;
+    }
   }
 }
 

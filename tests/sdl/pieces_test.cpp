@@ -9,7 +9,7 @@
 #include "icon.h"
 #include "machine/machine.h"
 #include "screenshot.h"
-#include "window_backend.h"
+#include "core/pace.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the host does for a window run: one session with its outputs, then the back end.
-int run_window(const pc::Options& options, pc::ProgramMain program) {
+int run_window(const pc::Options& options, pc::Program program) {
   std::vector<pc::ScriptKey> keys;
   std::string error;
   EXPECT_TRUE(pc::parse_key_script(options.keys, &keys, &error)) << error;

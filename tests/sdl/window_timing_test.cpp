@@ -1,5 +1,5 @@
-// The window back end and the audio output on a manual clock: naps, sleeps, pacing, tick
-// delivery, script keys and the audio stream's timing, each exact to the cycle.
+// The core on the window's port and the audio output, on a manual clock: naps, sleeps,
+// pacing, tick delivery, script keys and the audio stream's timing, each exact to the cycle.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "audio_out.h"
+#include "core/core.h"
 #include "dos/dos.h"
-#include "host/key_player.h"
+#include "host/session.h"
 #include "machine/machine.h"
 #include "tests/support/manual_clock.h"
-#include "window_backend.h"
+#include "window_port.h"
 
 namespace {
 
@@ -24,11 +25,13 @@ class WindowTiming : public ::testing::Test {
     std::vector<pc::ScriptKey> keys;
     std::string error;
     ASSERT_TRUE(pc::parse_key_script(script, &keys, &error)) << error;
-    keys_ = pc::KeyPlayer(std::move(keys));
-    backend_ = std::make_unique<pc::sdl::WindowBackend>(clock_, keys_);
-    m_.attach(backend_.get());
+    session_ = std::make_unique<pc::Session>(m_, pc::Options{}, std::move(keys), nullptr);
+    port_ = std::make_unique<pc::sdl::WindowPort>(clock_, 12 * 3600);
+    core_ = std::make_unique<pc::Core>(*session_, *port_);
+    m_.attach(core_.get());
     m_.reset();
   }
+  pc::KeyPlayer& keys() { return session_->keys(); }
   void TearDown() override {
     m_.reset();
     m_.attach(nullptr);
@@ -36,12 +39,17 @@ class WindowTiming : public ::testing::Test {
 
   pc::Machine& m_ = pc::machine();
   pc::testing::ManualClock clock_;
-  pc::KeyPlayer keys_;
-  std::unique_ptr<pc::sdl::WindowBackend> backend_;
+  std::unique_ptr<pc::Session> session_;
+  std::unique_ptr<pc::sdl::WindowPort> port_;
+  std::unique_ptr<pc::Core> core_;
 };
+
+void no_tick_work() {}
 
 TEST_F(WindowTiming, ASleepEndsOnceAKeyHasArrivedWhicheverNapTookIt) {
   start();
+  // A hooked handler makes the sleep nap from tick to tick.
+  m_.set_vector(0x1C, &no_tick_work);
   // The event thread posts a key; before it can wake the sleeper, the nap runs out and the
   // machine takes the key on its own. The wake-up comes only at the next wait.
   int waits = 0;
@@ -49,10 +57,10 @@ TEST_F(WindowTiming, ASleepEndsOnceAKeyHasArrivedWhicheverNapTookIt) {
     if (++waits == 1) {
       m_.post_key(0x011B);
     } else {
-      backend_->wake();
+      port_->wake();
     }
   };
-  backend_->sleep_until(5 * kTimerHz);
+  core_->sleep_until(5 * kTimerHz);
   EXPECT_EQ(m_.keyboard.size(), 1);
   EXPECT_EQ(m_.keyboard.peek(), 0x011B);
   EXPECT_EQ(clock_.cycles(), kCyclesPerTick) << "the sleep ran on past the nap that took the key";
@@ -63,18 +71,18 @@ TEST_F(WindowTiming, APostedKeyOrQuitCutsASleepAtOnce) {
   start();
   clock_.on_wait = [&] {
     m_.post_key(0x1C0D);
-    backend_->wake();
+    port_->wake();
   };
-  backend_->sleep_until(5 * kTimerHz);
+  core_->sleep_until(5 * kTimerHz);
   EXPECT_EQ(clock_.cycles(), 0u);
   EXPECT_EQ(m_.keyboard.pop(), 0x1C0D);
 
   clock_.on_wait = [&] {
     m_.post_quit();
-    backend_->wake();
+    port_->wake();
   };
   try {
-    backend_->sleep_until(5 * kTimerHz);
+    core_->sleep_until(5 * kTimerHz);
     ADD_FAILURE() << "the sleep ran out";
   } catch (const pc::ProgramExit& end) {
     EXPECT_EQ(end.status, 0);
@@ -85,10 +93,10 @@ TEST_F(WindowTiming, APostedKeyOrQuitCutsASleepAtOnce) {
 TEST_F(WindowTiming, ScriptKeysArePlainAtKeyWaitsAndTimedAtTheirDueCycle) {
   start("a +300 b +0 c");
   clock_.set(1000);
-  backend_->wait_key();
+  core_->wait_key();
   EXPECT_EQ(m_.keyboard.pop(), 0x1E61);
   EXPECT_EQ(clock_.cycles(), 1000u) << "a plain key is typed at once";
-  backend_->wait_key();
+  core_->wait_key();
   // 300 ms is 357,954 cycles rounded up, counted from the moment a was typed.
   EXPECT_EQ(clock_.cycles(), 1000u + 357954);
   EXPECT_EQ(m_.keyboard.pop(), 0x3062);
@@ -99,9 +107,9 @@ TEST_F(WindowTiming, ALateWakeUpDoesNotStretchTheScript) {
   start("+100 a +100 b");
   // The program is busy past both due times; each key keeps its own due time.
   clock_.set(kTimerHz);
-  backend_->keyboard_polled();
+  core_->keyboard_polled();
   EXPECT_EQ(m_.keyboard.size(), 2);
-  EXPECT_EQ(keys_.last_due(), 2 * pc::cycles_of_ms_ceil(100));
+  EXPECT_EQ(keys().last_due(), 2 * pc::cycles_of_ms_ceil(100));
 }
 
 int g_ticks = 0;
@@ -117,7 +125,7 @@ TEST_F(WindowTiming, EveryTickIsDeliveredAtItsOwnCycleWhileTheProgramWaitsForAKe
   g_ticks = 0;
   g_worst_lag = 0;
   m_.set_vector(0x1C, &count_tick);
-  backend_->wait_key();
+  core_->wait_key();
   EXPECT_EQ(clock_.cycles(), pc::cycles_of_ms_ceil(600));
   EXPECT_EQ(g_ticks, static_cast<int>(pc::cycles_of_ms_ceil(600) / kCyclesPerTick));
   EXPECT_EQ(g_worst_lag, 0u);
@@ -127,16 +135,16 @@ TEST_F(WindowTiming, DrawingRunsAtMostTheSlackAheadAndIdleEarnsNoBurst) {
   using pc::kDrawCallCycles;
   using pc::kPaceSlackCycles;
   start();
-  backend_->sleep_until(kTimerHz / 4);  // idle: the pace starts afresh from now
+  core_->sleep_until(kTimerHz / 4);  // idle: the pace starts afresh from now
   const uint64_t t0 = clock_.cycles();
   ASSERT_EQ(t0, kTimerHz / 4);
   const uint64_t free_calls = kPaceSlackCycles / kDrawCallCycles;
-  for (uint64_t i = 0; i < free_calls; ++i) backend_->drew();
+  for (uint64_t i = 0; i < free_calls; ++i) core_->drew();
   EXPECT_EQ(clock_.cycles(), t0) << "within the slack, drawing never waits";
-  backend_->drew();
+  core_->drew();
   EXPECT_EQ(clock_.cycles(), t0 + (free_calls + 1) * kDrawCallCycles);
   for (uint64_t n = free_calls + 2; n <= 1200; ++n) {
-    backend_->drew();
+    core_->drew();
     ASSERT_LE(clock_.cycles(), t0 + n * kDrawCallCycles) << n;
     ASSERT_GE(clock_.cycles() + kPaceSlackCycles, t0 + n * kDrawCallCycles) << n;
   }
@@ -196,11 +204,19 @@ TEST(AudioTiming, ATonesSamplesStartAtItsStampAndTheStreamKeepsItsLag) {
 TEST_F(WindowTiming, AWordAboutTheLibraryReachesTheDisplayOnce) {
   start();
   std::string line;
-  EXPECT_FALSE(backend_->take_notice(&line));
+  EXPECT_FALSE(port_->take_notice(&line));
   m_.notice("library", "iter.gxl: cannot be opened");
   m_.notice("library", "iter.gxl: cannot be opened");  // said once per run
-  ASSERT_TRUE(backend_->take_notice(&line));
+  ASSERT_TRUE(port_->take_notice(&line));
   EXPECT_EQ(line, "iter.gxl: cannot be opened");
-  EXPECT_FALSE(backend_->take_notice(&line));
-  EXPECT_TRUE(backend_->take_activity()) << "the display was not told to look";
+  EXPECT_FALSE(port_->take_notice(&line));
+  EXPECT_TRUE(port_->take_activity()) << "the display was not told to look";
+}
+
+TEST_F(WindowTiming, AnIdleKeyWaitNapsStraightToItsKeyWithNoTickHooked) {
+  start("+600 a");
+  core_->wait_key();
+  EXPECT_EQ(clock_.cycles(), pc::cycles_of_ms_ceil(600));
+  EXPECT_EQ(clock_.waits(), 1) << "nothing watches the ticks, so none wakes the wait";
+  EXPECT_EQ(m_.keyboard.pop(), 0x1E61);
 }

@@ -1,6 +1,6 @@
-// How a back end that keeps real time paces the program, the same in the window and the page:
-// drawing at a steady number of calls a second, so a growing figure is seen growing, and
-// polls repeated with nothing else happening put to sleep, so busy pauses stay cheap.
+// How the core paces the program on a clock that keeps real time: drawing at a steady number
+// of calls a second, so a growing figure is seen growing, and polls repeated with nothing
+// else happening put to sleep, so busy pauses stay cheap.
 #pragma once
 
 #include <algorithm>

@@ -3,12 +3,13 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace pc {
 
 struct Options {
-  bool headless = false;
+  std::string backend;                 // --backend NAME or --headless; empty: the default
   std::string keys;                    // key script text (--keys, or the text of --keys-file)
   std::string keys_file;               // --keys-file FILE, "-" for standard input
   std::string snap_dir;                // --snap
@@ -23,7 +24,18 @@ struct Options {
   int volume_percent = 50;  // --volume P, 0..100
 };
 
-// The program the machine runs; its result is the exit status.
-using ProgramMain = int (*)();
+// The program the machine runs: its entry, whose result is the exit status, and the loader
+// that puts its data back as it stood when the program was loaded, so that every run in the
+// process starts as a run in a process of its own did. A program with no data of its own
+// (a test's) needs no loader.
+struct Program {
+  Program(int (*entry)() = nullptr, void (*loader)() = nullptr) : main(entry), load(loader) {}
+  // From an entry alone, as tests give it: a function or a lambda that captures nothing.
+  template <class F>
+    requires std::is_convertible_v<F, int (*)()>
+  Program(F entry) : main(entry), load(nullptr) {}
+  int (*main)();
+  void (*load)();
+};
 
 }  // namespace pc

@@ -24,7 +24,7 @@ namespace pc {
 
 class Session {
  public:
-  Session(Machine& machine, Options options, std::vector<ScriptKey> keys, ProgramMain program);
+  Session(Machine& machine, Options options, std::vector<ScriptKey> keys, Program program);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   // A run that never started drops its outputs, leaving their targets as they were.
@@ -56,10 +56,14 @@ class Session {
   // sleeps in a wait of its own (-1: none). Never closed while the process runs.
   static int stop_signal_fd();
 
-  // Runs the program on the calling thread to its end, whatever ends it (a return, exit,
-  // ProgramExit or any other exception), traces the exit, completes every output and lets
-  // the signals go. Returns the exit status: the program's, or 2, with one line, when an
-  // output could not be written.
+  // Power-on, with the machine's back end attached: the machine reset, the program's data
+  // put back as it was loaded, the clock at `start_of_day` seconds after midnight. Every run
+  // starts so, and a run in the same process as another is then that run's equal.
+  void start_program(uint32_t start_of_day);
+  // Runs the program on the calling thread, from start_program() to its end, whatever ends
+  // it (a return, exit, ProgramExit or any other exception); traces the exit, completes
+  // every output and lets the signals go. Returns the exit status: the program's, or 2,
+  // with one line, when an output could not be written.
   int run_program();
   // Ends a run whose machine was driven from elsewhere (a test stepping it itself) as
   // run_program ends one: the exit traced, every output completed; returns the status.
@@ -74,7 +78,7 @@ class Session {
   Options options_;
   SnapOn snap_on_;
   KeyPlayer keys_;
-  ProgramMain program_;
+  Program program_;
   OutputFile trace_;
   WavWriter wav_;
   SnapshotSeries snapshots_;

@@ -31,7 +31,9 @@ class LayerState {
     return *static_cast<T*>(s.object);
   }
 
-  // Destroys every layer's state, the last made first.
+  // Destroys every layer's state, from the highest slot down: the order the kinds were first
+  // asked for in the process, not the order this run made them, so no kind's destructor may
+  // reach another kind's state.
   void clear();
 
  private:

@@ -24,8 +24,9 @@ constexpr uint64_t kTimerHz = 1193180;
 constexpr uint64_t kCyclesPerTick = 65536;
 constexpr int32_t kTicksPerDay = 1573040;
 
-// Thrown by dos::exit and by any platform call once the user has closed the window; caught
-// only by the program runner, which ends the program thread with that status.
+// Thrown by dos::exit, by a platform call once the run is to end (the window closed, a stop
+// signal, a key wait the key script cannot end), and caught only by the session's program
+// runner, which ends the run with that status.
 struct ProgramExit {
   int status = 0;
 };
@@ -118,8 +119,6 @@ class Machine {
   Speaker speaker;
   // The graphics library's, the kit's and the runtime's state; emptied by reset().
   LayerState layers;
-  // Scan code of an extended key that getch returned 0 for and hands out next; -1: none.
-  int getch_pending = -1;
 
   void attach(Backend* backend) {
     backend_ = backend;
@@ -173,13 +172,17 @@ class Machine {
   // problem met again and again is told once; nothing without a back end.
   void notice(const std::string& about, const std::string& line);
 
-  // Back to the state at power-on (card in text mode, empty buffer, no handlers, start of
-  // day 12:00:00, no tick adjustment, every layer's state made afresh); the back end and
-  // trace file stay attached.
+  // The machine as at power-on: card in text mode, empty buffer, no handlers, start of day
+  // 12:00:00, no tick adjustment, every layer's state made afresh, ticks counted from the
+  // back end's time now. The back end and trace file stay attached; the program's own data
+  // is its loader's to put back.
   void reset();
 
   // A key typed on the keyboard (from a script or a back end): into the buffer, traced.
   bool type_key(uint16_t word);
+  // Keys typed since the machine was made, dropped ones too: a wait that any key ends
+  // compares it before and after.
+  uint64_t keys_typed() const { return keys_typed_; }
 
   // Timer interrupt 0x1C handler chain (setvect/getvect); runs once per tick.
   using Handler = void (*)();
@@ -195,7 +198,6 @@ class Machine {
   // Event log (--trace): "MS EVENT ARGS" lines with milliseconds to three decimals.
   void set_trace(std::FILE* file) { trace_ = file; }
   void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  bool tracing() const { return trace_ != nullptr; }
 
  private:
   void service_due();
@@ -211,6 +213,7 @@ class Machine {
   uint64_t interrupt_cycles_ = 0;               // the tick a running handler belongs to
   bool in_interrupt_ = false;
   bool interrupts_enabled_ = true;
+  uint64_t keys_typed_ = 0;
   Handler vectors_[256] = {};
   std::FILE* trace_ = nullptr;
   std::set<std::string> noticed_;
