@@ -24,7 +24,7 @@ STARTUP_PACKAGES := dosbox
 WEB_PACKAGES := emscripten chromium nodejs
 
 .PHONY: all build setup run test bench bench-startup rebaseline fuzz install clean web web-setup web-run \
-	web-test web-test-if-ready
+	web-test web-test-if-ready web-configured
 
 all: build
 
@@ -49,10 +49,20 @@ web-setup:
 	@./tools/setup.sh $(WEB_PACKAGES)
 	@command -v npm >/dev/null || ./tools/setup.sh npm
 
+# The page is this project configured with Emscripten's toolchain; a folder configured from
+# elsewhere (the page once had a project of its own) is made afresh.
 $(WEB_BUILD)/CMakeCache.txt:
-	$(WEB_ENV) emcmake cmake -S backends/web -B $(WEB_BUILD) -DTESS_NATIVE_BUILD=$(abspath $(BUILD)) $(CMAKE_FLAGS)
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DTESS_NATIVE_BUILD=$(abspath $(BUILD)) $(CMAKE_FLAGS)
 
-web: web-setup setup build $(WEB_BUILD)/CMakeCache.txt
+web-configured:
+	@if [ -f $(WEB_BUILD)/CMakeCache.txt ] && \
+	   ! grep -qx 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' $(WEB_BUILD)/CMakeCache.txt; then \
+	  echo "$(WEB_BUILD) was configured from another source folder: making it afresh"; \
+	  rm -rf $(WEB_BUILD); \
+	fi
+	@$(MAKE) --no-print-directory $(WEB_BUILD)/CMakeCache.txt
+
+web: web-setup setup build web-configured
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 web-run: web
@@ -63,6 +73,7 @@ web-run: web
 web-test: web
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 	TESS_WEB_BUILD=$(abspath $(WEB_BUILD)) TESS_NATIVE_BUILD=$(abspath $(BUILD)) node --test tests/web/
+	cd $(WEB_BUILD) && $(WEB_ENV) ctest -L layers --output-on-failure -j $(JOBS)
 
 # `make test` runs the web suite only where its tools are installed already.
 web-test-if-ready:

@@ -1,16 +1,49 @@
-// The page's executable: the program, given to the web back end, whose exports the page's
-// script calls.
+// The page's executable: the program, run as the command line runs it (options, the key
+// script, a session, the back end picked from the table by name), from the page's script.
+// A page's session writes no files.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "backends/backend_table.h"
 #include "dos/program_data.h"
-#include "host/options.h"
+#include "host/keyscript.h"
+#include "host/session.h"
+#include "machine/machine.h"
 
 namespace tess {
 int main();
 }  // namespace tess
 
-namespace pc::web {
+extern "C" {
 
-Program page_program() {
-  return {&tess::main, &dos::load_program_data};
+// Runs the program to its end (suspending at every nap) and returns its exit status: 2 for a
+// key script that does not parse, 1 when the page's back end cannot run, as natively.
+EMSCRIPTEN_KEEPALIVE int tess_web_run(const char* keys, int seconds_of_day) {
+  pc::Options options;
+  options.backend = "web";
+  options.keys = keys;
+  options.clock_seconds = static_cast<uint32_t>(seconds_of_day);
+  std::vector<pc::ScriptKey> script;
+  std::string error;
+  if (!pc::parse_key_script(options.keys, &script, &error)) {
+    std::fprintf(stderr, "tessellon: bad key script: %s\n", error.c_str());
+    return 2;
+  }
+  const pc::BackendEntry* entry = pc::find_backend(options.backend);
+  if (entry == nullptr || !entry->available(&error)) {
+    std::fprintf(stderr, "tessellon: %s\n",
+                 entry == nullptr ? "this build has no web back end" : error.c_str());
+    return 1;
+  }
+  pc::Session session(pc::machine(), std::move(options), std::move(script),
+                      {&tess::main, &dos::load_program_data});
+  if (!session.open(&error)) {
+    std::fprintf(stderr, "tessellon: %s\n", error.c_str());
+    return 2;
+  }
+  return entry->run(session);
 }
-
-}  // namespace pc::web
+}

@@ -169,12 +169,15 @@ bool SnapshotSeries::finish(std::string* error) {
   work_fd_ = -1;
   if (failure.empty()) {
     if (replace_) {
-      // Swapped in one step, so the target holds the old run or the new one, never a mix.
+      // Swapped in one step, so the target holds the old run or the new one, never a mix;
+      // where the system cannot swap (or has no such call), in two renames.
+#ifdef RENAME_EXCHANGE
       if (::renameat2(base_, work_.c_str(), base_, dir_.c_str(), RENAME_EXCHANGE) == 0) {
         remove_snapshots(base_, work_);
         work_.clear();
         return true;
       }
+#endif
       const std::string old = beside(dir_, "old");
       if (::renameat(base_, dir_.c_str(), base_, old.c_str()) != 0) {
         failure = "cannot replace the snapshot folder " + shown_ + ": " + std::strerror(errno);

@@ -1,6 +1,7 @@
-// The page's entry into the back end: what the page's script calls. A run goes through the
-// session and the table's "web" row like any other (a session without output files), and
-// this file hands frames, snapshots, keys and sound between the page and the machine.
+// The web back end's side of the page: the table's run function, and what the page's script
+// calls to hand frames, snapshots, keys and sound between the page and the machine. The run
+// itself starts in the page's executable (tess_web_run), through the session and the table
+// like a run of the command line.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -9,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/backend_table.h"
 #include "core/core.h"
-#include "host/keyscript.h"
 #include "host/session.h"
 #include "machine/machine.h"
 #include "web_audio.h"
@@ -74,29 +73,6 @@ using namespace pc;
 using namespace pc::web;
 
 extern "C" {
-
-// Runs the program to its end (suspending at every nap) and returns its exit status; 2 for a
-// key script that does not parse, as natively.
-EMSCRIPTEN_KEEPALIVE int tess_web_run(const char* keys, int seconds_of_day) {
-  Options options;
-  options.backend = "web";
-  options.keys = keys;
-  options.clock_seconds = static_cast<uint32_t>(seconds_of_day);
-  std::vector<ScriptKey> script;
-  std::string error;
-  if (!parse_key_script(options.keys, &script, &error)) {
-    std::fprintf(stderr, "tessellon: bad key script: %s\n", error.c_str());
-    return 2;
-  }
-  const BackendEntry* entry = find_backend(options.backend);
-  Session session(page().machine, std::move(options), std::move(script), page_program());
-  // A page's session writes no files, so opening it cannot fail; it still says why if so.
-  if (entry == nullptr || !entry->available(&error) || !session.open(&error)) {
-    std::fprintf(stderr, "tessellon: %s\n", entry == nullptr ? "no web back end" : error.c_str());
-    return 1;
-  }
-  return entry->run(session);
-}
 
 // Where the page writes the name of a key pressed (KeyboardEvent.key, UTF-8).
 EMSCRIPTEN_KEEPALIVE char* tess_web_key_name() {

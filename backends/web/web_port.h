@@ -51,7 +51,4 @@ class WebPort final : public Port {
 // The web entry of the back-end table: the session's program on the page.
 int run_web(Session& session);
 
-// The program the page runs, given by the page's executable.
-Program page_program();
-
 }  // namespace pc::web

@@ -166,7 +166,7 @@ function nativeRun(keys, folder = nativeBuild) {
     return {mode: parseInt(mode, 16), ...readIndexedPng(fs.readFileSync(path.join(snaps, file)))};
   });
   fs.rmSync(snaps, {recursive: true, force: true});
-  return {status: run.status, screens};
+  return {status: run.status, screens, err: run.stderr};
 }
 
 module.exports.nativeRun = nativeRun;

@@ -14,9 +14,9 @@ const badMark = Buffer.from(library);
 badMark[1] ^= 0xFF;
 
 const cases = [
-  {what: 'missing', bytes: null, note: /iter\.gxl could not be loaded \(HTTP 404\)[^]*cannot be opened/},
-  {what: 'cut short', bytes: library.subarray(0, 3000), note: /iter\.gxl is damaged: entry \d+/},
-  {what: 'without its mark', bytes: badMark, note: /iter\.gxl cannot be opened as a picture library/},
+  {what: 'missing', bytes: null, note: /iter\.gxl could not be loaded \(HTTP 404\)/},
+  {what: 'cut short', bytes: library.subarray(0, 3000)},
+  {what: 'without its mark', bytes: badMark},
 ];
 
 describe('a missing or damaged picture library', () => {
@@ -35,6 +35,10 @@ describe('a missing or damaged picture library', () => {
       const keys = 'space enter';
       const native = b.nativeRun(keys, folder);
       fs.rmSync(folder, {recursive: true, force: true});
+      // The lines the kit said natively, with the page's folder for the native one.
+      const said = native.err.split('\n').filter((line) => line.includes('picture library'))
+          .map((line) => line.split(`(in ${folder})`).join('(in /)'));
+      assert.ok(said.length > 0, 'the native run said what is wrong: ' + native.err);
 
       const server = await b.serve(b.webBuild, {'iter.gxl': c.bytes});
       const page = await b.open(browser, server.url + '?keys=' + encodeURIComponent(keys));
@@ -45,7 +49,9 @@ describe('a missing or damaged picture library', () => {
       assert.deepEqual(web.palette, last.palette.slice(0, 16));
       assert.ok(web.pixels.equals(last.pixels), 'colour numbers as natively');
       assert.ok(web.canvasMatches);
-      assert.match(await page.$eval('#notes', (element) => element.textContent), c.note);
+      const notes = await page.$eval('#notes', (element) => element.textContent);
+      for (const line of said) assert.ok(notes.includes(line), `"${line}" is on the page: ${notes}`);
+      if (c.note) assert.match(notes, c.note);
       // The only console error is the browser's own report of the missing file.
       for (const error of page.errors) assert.match(error, /404/);
       await page.close();
