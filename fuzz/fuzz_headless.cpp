@@ -1,6 +1,7 @@
 // libFuzzer target: the whole program headless under a key script made from the input, with
 // every output writer on (snapshots, trace, WAV) into the same folders run after run, so an
-// older run's snapshots are replaced each time.
+// older run's snapshots are replaced each time. Each input runs the program as loaded afresh,
+// as a process of its own would: a crash is then the input's own, and replays alone.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,9 +13,9 @@
 #include <system_error>
 #include <vector>
 
+#include "dos/program_data.h"
 #include "fuzz/headless_script.h"
 #include "host/run_host.h"
-#include "machine/machine.h"
 
 namespace tess {
 int main();
@@ -51,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv.push_back(nullptr);
   // --dir moves the process; the fuzzer's own paths are relative to where it started.
   static const int start = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  pc::machine().reset();
-  pc::run_host(static_cast<int>(args.size()), argv.data(), &tess::main, {"iter.gxl"});
+  pc::run_host(static_cast<int>(args.size()), argv.data(), {&tess::main, &dos::load_program_data},
+               {"iter.gxl"});
   if (::fchdir(start) != 0) std::abort();
   return 0;
 }

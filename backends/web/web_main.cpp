@@ -4,7 +4,7 @@
 // like a run of the command line.
 #include <emscripten.h>
 
-#include <algorithm>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +13,7 @@
 #include "core/core.h"
 #include "host/session.h"
 #include "machine/machine.h"
+#include "output/card_watch.h"
 #include "web_audio.h"
 #include "web_bridge.h"
 #include "web_keys.h"
@@ -29,9 +30,7 @@ struct Page {
   WebPort* port = nullptr;  // while a run is on
   std::vector<uint8_t> pixels;
   uint8_t palette[16][3] = {};
-  std::vector<uint8_t> shown;  // the colour numbers of the frame on the canvas
-  uint8_t shown_palette[16][3] = {};
-  int shown_width = 0;
+  CardWatch watch;  // what the canvas shows
   std::vector<uint8_t> rgba;
 };
 
@@ -96,24 +95,21 @@ EMSCRIPTEN_KEEPALIVE int tess_web_frame(int force) {
   Page& p = page();
   const bool ran = p.port != nullptr && p.port->take_activity();
   if (!ran && force == 0) return 0;
+  {
+    std::lock_guard<std::mutex> hold(p.machine.video.lock());
+    if (!p.watch.update(p.machine.video) && force == 0) return 0;
+  }
   scan(p);
   const int width = p.machine.video.mode().width;
-  if (force == 0 && width == p.shown_width && p.pixels == p.shown &&
-      std::equal(&p.palette[0][0], &p.palette[0][0] + 48, &p.shown_palette[0][0])) {
-    return 0;
-  }
-  p.shown.swap(p.pixels);
-  std::copy(&p.palette[0][0], &p.palette[0][0] + 48, &p.shown_palette[0][0]);
-  p.shown_width = width;
-  p.rgba.resize(p.shown.size() * 4);
-  for (size_t i = 0; i < p.shown.size(); ++i) {
-    const uint8_t* rgb = p.shown_palette[p.shown[i] & 15];
+  p.rgba.resize(p.pixels.size() * 4);
+  for (size_t i = 0; i < p.pixels.size(); ++i) {
+    const uint8_t* rgb = p.palette[p.pixels[i] & 15];
     p.rgba[i * 4] = rgb[0];
     p.rgba[i * 4 + 1] = rgb[1];
     p.rgba[i * 4 + 2] = rgb[2];
     p.rgba[i * 4 + 3] = 255;
   }
-  tess_js_present(p.rgba.data(), width, static_cast<int>(p.shown.size() / width));
+  tess_js_present(p.rgba.data(), width, static_cast<int>(p.pixels.size() / width));
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/video_card.h"
+#include "output/card_watch.h"
 
 namespace pc::sdl {
 
@@ -42,26 +43,6 @@ bool cursor_shown(bool fullscreen, uint32_t now_ms, uint32_t last_motion_ms);
 // The integer factor a source line of `src` pixels is first repeated by on its way to `dst`
 // pixels: the smallest that reaches dst, so the linear step only ever shrinks a little.
 int prescale_factor(int src, int dst);
-
-// What the card shows: mode, page, colours and memory, kept to tell whether a frame is new
-// at the cost of a compare, without scanning out.
-class CardWatch {
- public:
-  // Call with the card's lock held. True (and remembers it) when the card shows something
-  // other than at the previous call.
-  bool update(const VideoCard& card);
-  void forget() { valid_ = false; }
-
- private:
-  bool valid_ = false;
-  uint8_t mode_ = 0;
-  uint32_t start_ = 0;
-  uint8_t rgb_[16][3] = {};
-  int cursor_col_ = 0;
-  int cursor_row_ = 0;
-  std::vector<uint8_t> planes_;
-  std::vector<uint16_t> text_;
-};
 
 class Display {
  public:

@@ -604,4 +604,30 @@ TEST(Harness, FailedComparisonsNameThePixelAndKeepTheSnapshot) {
   fs::remove_all(kept.parent_path());
 }
 
+TEST(Harness, SameFilesNamesEachFileMissingExtraOrDifferent) {
+  const scenario::Run a = scenario::empty_run();
+  const scenario::Run b = scenario::empty_run();
+  const auto write = [](const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  for (const fs::path& dir : {a.dir, b.dir}) {
+    write(dir / "snap/0000.png", "picture");
+    write(dir / "trace.txt", "0 mode 0x12\n1 exit 0\n");
+  }
+  EXPECT_TRUE(scenario::same_files(a.dir, b.dir));
+
+  write(a.dir / "out.wav", "RIFF");
+  write(b.dir / "snap/0001.png", "picture");
+  write(b.dir / "trace.txt", "0 mode 0x12\n1 exit 3\n");
+  const auto wrong = scenario::same_files(a.dir, b.dir);
+  EXPECT_FALSE(wrong);
+  for (const char* fault :
+       {"3 of 3 files wrong", "out.wav is missing", "snap/0001.png is one too many",
+        "trace.txt differs from byte 19 (line 2;"}) {
+    EXPECT_NE(std::string(wrong.message()).find(fault), std::string::npos) << wrong.message();
+  }
+  EXPECT_FALSE(scenario::same_files(a.dir / "none", b.dir / "none")) << "nothing to compare";
+}
+
 }  // namespace

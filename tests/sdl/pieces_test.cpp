@@ -85,7 +85,7 @@ TEST(Placement, PrescaleReachesTheTargetWithTheSmallestWholeFactor) {
 
 TEST(CardWatch, SeesEveryChangeOfWhatTheCardShows) {
   pc::VideoCard card;
-  pc::sdl::CardWatch watch;
+  pc::CardWatch watch;
   std::lock_guard<std::mutex> guard(card.lock());
   ASSERT_TRUE(card.set_mode(0x10));
   EXPECT_TRUE(watch.update(card));  // the first look is always new

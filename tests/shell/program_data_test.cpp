@@ -72,8 +72,10 @@ TEST(ProgramData, SharedGlobalsAreBackAsLoaded) {
   EXPECT_TRUE(std::all_of(std::begin(tess::buffer), std::end(tess::buffer),
                           [](unsigned char b) { return b == 0; }));
   EXPECT_EQ(tess::pcxtype, 0);
-  EXPECT_EQ(tess::sh.id, 0);
-  EXPECT_EQ(tess::sh.bptr, nullptr);
+  // The sound header is packed as on DOS: its fields are copied out before the checks take
+  // them by reference.
+  EXPECT_EQ(uint16_t{tess::sh.id}, 0);
+  EXPECT_EQ(static_cast<void*>(tess::sh.bptr), nullptr);
   EXPECT_TRUE(std::all_of(std::begin(tess::buffer3), std::end(tess::buffer3),
                           [](unsigned char b) { return b == 0; }));
   EXPECT_EQ(tess::size2, 0);

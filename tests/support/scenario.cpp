@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 extern char** environ;
@@ -132,48 +134,6 @@ void spawn_and_wait(const std::vector<std::string>& argv, const RunOptions& opti
   }
 }
 
-void load_results(Run* run, const RunOptions& options) {
-  const fs::path snap_dir = run->dir / "snap";
-  if (options.snap && fs::exists(snap_dir / "index.tsv")) {
-    const auto lines = split_lines(read_file(snap_dir / "index.tsv"));
-    for (size_t i = 1; i < lines.size(); ++i) {
-      std::istringstream fields(lines[i]);
-      std::string file, mode, ms, why;
-      std::getline(fields, file, '\t');
-      std::getline(fields, mode, '\t');
-      std::getline(fields, ms, '\t');
-      std::getline(fields, why, '\t');
-      Snapshot snap;
-      snap.file = file;
-      snap.path = snap_dir / file;
-      snap.mode = static_cast<uint8_t>(std::strtoul(mode.c_str(), nullptr, 16));
-      snap.ms = static_cast<uint32_t>(std::strtoul(ms.c_str(), nullptr, 10));
-      snap.why = why;
-      if (!read_indexed_png(snap.path, &snap)) {
-        ADD_FAILURE() << "snapshot " << snap.path << " is not an indexed PNG";
-      }
-      run->snaps.push_back(std::move(snap));
-    }
-  }
-  if (options.trace) run->trace_lines = split_lines(read_file(run->dir / "trace.txt"));
-}
-
-// A fresh run folder that goes away with the last copy of the Run (TESS_KEEP_RUNS=1 keeps it).
-Run new_run() {
-  Run run;
-  run.dir = make_run_dir();
-  const char* keep = std::getenv("TESS_KEEP_RUNS");
-  if (keep == nullptr || *keep == '\0') {
-    run.cleanup = std::shared_ptr<void>(new fs::path(run.dir), [](void* p) {
-      auto* path = static_cast<fs::path*>(p);
-      std::error_code ec;
-      fs::remove_all(*path, ec);
-      delete path;
-    });
-  }
-  return run;
-}
-
 std::string executable(const std::string& binary) {
   if (binary.find('/') != std::string::npos) return binary;
   return (fs::path(TESS_BINARY_DIR) / binary).string();
@@ -222,9 +182,51 @@ const Snapshot* Run::snap_at_or_after(uint32_t ms, int mode) const {
   return nullptr;
 }
 
+Run empty_run() {
+  Run run;
+  run.dir = make_run_dir();
+  const char* keep = std::getenv("TESS_KEEP_RUNS");
+  if (keep == nullptr || *keep == '\0') {
+    run.cleanup = std::shared_ptr<void>(new fs::path(run.dir), [](void* p) {
+      auto* path = static_cast<fs::path*>(p);
+      std::error_code ec;
+      fs::remove_all(*path, ec);
+      delete path;
+    });
+  }
+  return run;
+}
+
+void read_outputs(Run* run, const RunOptions& options) {
+  if (options.wav) run->wav = run->dir / "out.wav";
+  const fs::path snap_dir = run->dir / "snap";
+  if (options.snap && fs::exists(snap_dir / "index.tsv")) {
+    const auto lines = split_lines(read_file(snap_dir / "index.tsv"));
+    for (size_t i = 1; i < lines.size(); ++i) {
+      std::istringstream fields(lines[i]);
+      std::string file, mode, ms, why;
+      std::getline(fields, file, '\t');
+      std::getline(fields, mode, '\t');
+      std::getline(fields, ms, '\t');
+      std::getline(fields, why, '\t');
+      Snapshot snap;
+      snap.file = file;
+      snap.path = snap_dir / file;
+      snap.mode = static_cast<uint8_t>(std::strtoul(mode.c_str(), nullptr, 16));
+      snap.ms = static_cast<uint32_t>(std::strtoul(ms.c_str(), nullptr, 10));
+      snap.why = why;
+      if (!read_indexed_png(snap.path, &snap)) {
+        ADD_FAILURE() << "snapshot " << snap.path << " is not an indexed PNG";
+      }
+      run->snaps.push_back(std::move(snap));
+    }
+  }
+  if (options.trace) run->trace_lines = split_lines(read_file(run->dir / "trace.txt"));
+}
+
 Run run_raw(const std::string& binary, const std::vector<std::string>& argv,
             const RunOptions& options) {
-  Run run = new_run();
+  Run run = empty_run();
   std::vector<std::string> full{executable(binary)};
   full.insert(full.end(), argv.begin(), argv.end());
   spawn_and_wait(full, options, &run);
@@ -233,7 +235,7 @@ Run run_raw(const std::string& binary, const std::vector<std::string>& argv,
 
 Run run_program(const std::string& binary, const std::vector<std::string>& args,
                 const std::string& keys, const RunOptions& options) {
-  Run run = new_run();
+  Run run = empty_run();
   std::vector<std::string> argv;
   if (options.headless) argv.push_back("--headless");
   argv.push_back("--keys=" + keys);
@@ -250,7 +252,7 @@ Run run_program(const std::string& binary, const std::vector<std::string>& args,
   std::vector<std::string> full{executable(binary)};
   full.insert(full.end(), argv.begin(), argv.end());
   spawn_and_wait(full, options, &run);
-  load_results(&run, options);
+  read_outputs(&run, options);
   return run;
 }
 
@@ -371,6 +373,46 @@ int count_color(const Snapshot& s, uint8_t color, std::optional<Rect> r) {
     for (int x = area.x0; x <= area.x1; ++x) count += s.at(x, y) == color;
   }
   return count;
+}
+
+::testing::AssertionResult same_files(const fs::path& expected, const fs::path& actual) {
+  const auto files_in = [](const fs::path& dir) {
+    std::map<std::string, fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (it->is_regular_file()) files[fs::relative(it->path(), dir).string()] = it->path();
+    }
+    return files;
+  };
+  const auto want = files_in(expected);
+  const auto got = files_in(actual);
+  if (want.empty()) return ::testing::AssertionFailure() << expected << " holds no file";
+  std::vector<std::string> faults;
+  for (const auto& [name, path] : want) {
+    const auto other = got.find(name);
+    if (other == got.end()) {
+      faults.push_back(name + " is missing");
+      continue;
+    }
+    const std::string a = read_file(path);
+    const std::string b = read_file(other->second);
+    if (a == b) continue;
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first;
+    faults.push_back(name + " differs from byte " + std::to_string(at - a.begin()) + " (line " +
+                     std::to_string(std::count(a.begin(), at, '\n') + 1) + "; " +
+                     std::to_string(a.size()) + " bytes expected, " + std::to_string(b.size()) +
+                     " got)");
+  }
+  for (const auto& entry : got) {
+    if (want.count(entry.first) == 0) faults.push_back(entry.first + " is one too many");
+  }
+  if (faults.empty()) return ::testing::AssertionSuccess();
+  // The first few name the fault; a whole run's snapshots after a divergence say no more.
+  auto failure = ::testing::AssertionFailure();
+  failure << faults.size() << " of " << want.size() << " files wrong:";
+  for (size_t i = 0; i < faults.size() && i < 5; ++i) failure << "\n  " << faults[i];
+  return failure;
 }
 
 std::string read_file(const fs::path& path) {

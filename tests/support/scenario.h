@@ -68,6 +68,13 @@ struct RunOptions {
   int timeout_seconds = 120;       // then SIGTERM, and SIGKILL 5 s later (a test failure)
 };
 
+// A fresh run folder, removed as the runs' folders are, for a run the test makes in its own
+// process; read_outputs then reads what it wrote there in the runs' layout.
+Run empty_run();
+// Reads the snapshots and the trace that the options ask for from run->dir (snap/,
+// trace.txt, out.wav).
+void read_outputs(Run* run, const RunOptions& options);
+
 // Runs TESS_BINARY_DIR/tessellon with `args` and the key script.
 Run run_tessellon(const std::vector<std::string>& args, const std::string& keys,
                   const RunOptions& options = {});
@@ -103,6 +110,12 @@ std::optional<Point> first_difference(const Snapshot& a, const Snapshot& b,
 
 // Copies the snapshot's PNG into build/test-failures/<suite.test>/ and returns that path.
 std::filesystem::path keep_failure(const Snapshot& s);
+
+// The two folders hold the same files, by their paths below them, byte for byte. A failure
+// counts the files missing, extra or different and names the first few, each with the byte
+// and line its difference starts at.
+::testing::AssertionResult same_files(const std::filesystem::path& expected,
+                                      const std::filesystem::path& actual);
 
 // Whole file as bytes (empty when missing).
 std::string read_file(const std::filesystem::path& path);
