@@ -25,11 +25,9 @@ Core::Core(Session& session, Port& port)
       stop_(Session::stop_flag()),
       counter_(port.clock_counter()),
       virtual_(port.clock_kind() == ClockKind::kVirtual),
-      watched_(port.shows_drawing() || session.snap_on().every_ms != 0),
-      next_every_(cycles_of_ms_ceil(session.snap_on().every_ms)) {}
+      watched_(port.shows_drawing() || session.samples_screen()) {}
 
 void Core::start() {
-  next_every_ = cycles_of_ms_ceil(snap_on_.every_ms);
   polls_.end();
   pace_ = 0;
   machine_.attach(this);
@@ -66,14 +64,11 @@ void Core::step(uint64_t target, bool polling) {
   if (virtual_ || polling || machine_.vector(0x1C) != nullptr) {
     until = std::min(until, next_tick_boundary(start));
   }
-  if (snap_on_.every_ms != 0) until = std::min(until, next_every_);
+  until = std::min(until, session_.next_sample());
   port_.nap(std::max(until, start));
   const uint64_t woke = now();
-  if (snap_on_.every_ms != 0 && woke >= next_every_) {
-    // The screen as it stands when the time comes, before the tick or key due then.
-    session_.snapshot(woke, "every");
-    next_every_ = cycles_of_ms_ceil(woke * 1000 / kTimerHz + snap_on_.every_ms);
-  }
+  // The screen as it stands when the time comes, before the tick or key due then.
+  if (woke >= session_.next_sample()) session_.sample(woke);
   keys_.type_due(machine_, woke);
   machine_.service();  // the ticks passed and the keys posted; throws on a quit
 }

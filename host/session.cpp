@@ -44,7 +44,14 @@ int Session::stop_signal_fd() {
   return pc::stop_signal_fd();
 }
 
+void Session::sample(uint64_t cycles) {
+  if (snap_on_.every_ms == 0 || cycles < next_sample_) return;
+  snapshot(cycles, "every");
+  next_sample_ = cycles_of_ms_ceil(cycles * 1000 / kTimerHz + snap_on_.every_ms);
+}
+
 void Session::start_program(uint32_t start_of_day) {
+  next_sample_ = samples_screen() ? cycles_of_ms_ceil(snap_on_.every_ms) : KeyPlayer::kNever;
   machine_.reset();
   if (program_.load != nullptr) program_.load();
   machine_.set_start_of_day(start_of_day);

@@ -77,7 +77,6 @@ class Core final : public Backend {
   const uint64_t* const counter_;
   const bool virtual_;
   const bool watched_;
-  uint64_t next_every_ = 0;  // emulated time of the next "every" snapshot
   PollStreak polls_;
   uint64_t pace_ = 0;  // where the drawing pace stands (real clock; 0: afresh)
   bool started_ = false;

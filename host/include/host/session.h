@@ -45,8 +45,16 @@ class Session {
   // Program thread: the speaker changed.
   void speaker_changed(const SpeakerChange& change) { wav_.change(change); }
   // Program thread: the screen as it stands at `cycles` is wanted by --snap, for `why`
-  // ("key", "flip", "mode", "every": what --snap-on asks for is the back end's to decide).
+  // ("key", "flip", "mode", "every": what --snap-on asks for is the core's to decide).
   void snapshot(uint64_t cycles, const char* why) { snapshots_.take(machine_.video, cycles, why); }
+
+  // Outputs that take the screen at fixed moments of emulated time (--snap-on every=MS):
+  // whether there are any, the next such moment (KeyPlayer::kNever: none), and, called by
+  // the core once emulated time has reached it, the taking. The core stops the clock at each
+  // moment so that the screen is taken as it stands then, before the tick or key due then.
+  bool samples_screen() const { return snap_on_.every_ms != 0; }
+  uint64_t next_sample() const { return next_sample_; }
+  void sample(uint64_t cycles);
 
   // The stop signal caught since open(), or 0. Any thread.
   static int stop_signal();
@@ -84,6 +92,7 @@ class Session {
   SnapshotSeries snapshots_;
   bool signals_held_ = false;
   bool completed_ = false;
+  uint64_t next_sample_ = KeyPlayer::kNever;
   uint64_t end_cycles_ = 0;
 };
 
