@@ -125,6 +125,7 @@ void Core::wait_key() {
   // A timed key that fell due since the last call is there at once: no real wait.
   if (type_due_keys()) return;
   if (snap_on_.key) session_.snapshot(now(), "key");
+  session_.key_wait(now());
   Keyboard& keyboard = machine_.keyboard;
   bool waiting = false;
   while (keyboard.empty()) {

@@ -50,7 +50,12 @@ void Session::sample(uint64_t cycles) {
   next_sample_ = cycles_of_ms_ceil(cycles * 1000 / kTimerHz + snap_on_.every_ms);
 }
 
+void Session::key_wait(uint64_t) {
+  ++key_waits_;
+}
+
 void Session::start_program(uint32_t start_of_day) {
+  key_waits_ = 0;
   next_sample_ = samples_screen() ? cycles_of_ms_ceil(snap_on_.every_ms) : KeyPlayer::kNever;
   machine_.reset();
   if (program_.load != nullptr) program_.load();

@@ -53,6 +53,12 @@ class Session {
   // the core once emulated time has reached it, the taking. The core stops the clock at each
   // moment so that the screen is taken as it stands then, before the tick or key due then.
   bool samples_screen() const { return snap_on_.every_ms != 0; }
+  // Program thread: the program blocks on a key read with the buffer empty, at `cycles`
+  // (after the key wait's snapshot). Key waits are counted from 0, as index.tsv counts the
+  // snapshots taken at them.
+  void key_wait(uint64_t cycles);
+  // Key waits the run has come to so far.
+  uint64_t key_waits() const { return key_waits_; }
   uint64_t next_sample() const { return next_sample_; }
   void sample(uint64_t cycles);
 
@@ -93,6 +99,7 @@ class Session {
   bool signals_held_ = false;
   bool completed_ = false;
   uint64_t next_sample_ = KeyPlayer::kNever;
+  uint64_t key_waits_ = 0;
   uint64_t end_cycles_ = 0;
 };
 
