@@ -11,7 +11,7 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 # Debian packages the build, the tests and the window need.
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libx11-dev libxext-dev \
 	console-setup-linux libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
-	python3-pil xvfb xdotool strace
+	python3-pil xvfb xdotool strace libavcodec-dev libavformat-dev libavutil-dev ffmpeg
 
 # Only for `make bench`: OpenCV is the flood fill's peer (Pillow's is the PCX reader's and
 # the curve's).
@@ -23,7 +23,7 @@ STARTUP_PACKAGES := dosbox
 # (for puppeteer-core) comes with a Node.js from elsewhere, else from Debian.
 WEB_PACKAGES := emscripten chromium nodejs
 
-.PHONY: all build setup run test bench bench-startup rebaseline fuzz install clean web web-setup web-run \
+.PHONY: all build setup run test bench bench-startup videos rebaseline fuzz install clean web web-setup web-run \
 	web-test web-test-if-ready web-configured
 
 all: build
@@ -83,6 +83,10 @@ web-test-if-ready:
 	else \
 	  echo "web suite skipped: emscripten, chromium or npm is not installed (make web-test installs them)"; \
 	fi
+
+# The book's clips into $(BUILD)/videos/: the opening with its tune, one per demonstration.
+videos: setup build
+	./tools/videos/make_videos.sh $(BUILD)
 
 # Every figure beside its peers in one interleaved run; rewrites bench/results/*.md.
 bench: setup build

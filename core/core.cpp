@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace pc {
 namespace {
@@ -24,27 +25,50 @@ Core::Core(Session& session, Port& port)
       snap_on_(session.snap_on()),
       stop_(Session::stop_flag()),
       counter_(port.clock_counter()),
-      virtual_(port.clock_kind() == ClockKind::kVirtual),
+      person_(port.person()),
       watched_(port.shows_drawing() || session.samples_screen()) {}
 
 void Core::start() {
+  const ScriptHeader& script = session_.script_header();
+  paced_ = script.has_pace ? script.paced : port_.paced();
+  ran_ = port_.shows_drawing();
   polls_.end();
   pace_ = 0;
+  calls_ = 0;
+  naps_ = 0;
+  in_wait_ = false;
   machine_.attach(this);
-  session_.start_program(port_.start_of_day());
+  session_.start_program(script.has_clock ? script.clock_seconds : port_.start_of_day(), paced_);
   started_ = true;
 }
 
 int Core::run() {
-  if (!started_) start();
-  const int status = session_.run_program();
-  machine_.attach(nullptr);
-  started_ = false;
-  return status;
+  for (;;) {
+    if (!started_) start();
+    const int status = session_.run_program();
+    started_ = false;
+    if (!session_.restarting()) {
+      if (replaying_) go_live();
+      machine_.attach(nullptr);
+      return status;
+    }
+    replaying_ = true;
+    port_.set_replaying(true);
+    session_.set_replaying(true);
+    // A quit asked for meanwhile still ends the run: power-on would forget it.
+    const bool quit = machine_.quit_posted();
+    start();
+    if (quit) machine_.post_quit();
+  }
+}
+
+void Core::key_typed(uint16_t word) {
+  session_.key_came_in(calls_ == 0 ? 0 : calls_ - 1, naps_, now(), word);
 }
 
 void Core::check_stall(uint64_t now) {
-  if (!virtual_ || keys_.next_is_timed() || now - keys_.last_due() < kStallCycles) return;
+  if (person_ || keys_.next_is_timed() || now - keys_.last_due() < kStallCycles) return;
+  if (keys_.next_is_recorded() && !keys_.recorded_missed(calls_ - 1, naps_ + 1)) return;
   std::fputs(keys_.used_up()
                  ? "tessellon: the key script is used up and the program has run on for 10 "
                    "minutes of emulated time without ending\n"
@@ -56,21 +80,39 @@ void Core::check_stall(uint64_t now) {
 
 void Core::step(uint64_t target, bool polling) {
   const uint64_t start = now();
-  uint64_t until = std::min(target, keys_.next_due());
+  const uint64_t call = calls_ - 1;
+  uint64_t until = std::min(
+      {target, keys_.next_due(), session_.next_sample(), keys_.recorded_cut(call, naps_ + 1)});
   // Ticks passed while asleep are delivered on waking, each stamped with its own time, so
   // only a hooked handler, or a program polling the tick count, needs waking for them as
-  // they come; an idle key wait then costs no wake-ups at all. A virtual clock stops at each
-  // one anyway, which costs nothing.
-  if (virtual_ || polling || machine_.vector(0x1C) != nullptr) {
+  // they come; an idle key wait then costs no wake-ups at all. Unpaced, the clock stops at
+  // each one anyway, which costs nothing.
+  if (!paced_ || polling || machine_.vector(0x1C) != nullptr) {
     until = std::min(until, next_tick_boundary(start));
   }
-  until = std::min(until, session_.next_sample());
+  // A replay whose keys ran out mid-wait: the person takes over from here.
+  if (until == KeyPlayer::kNever && replaying_) go_live();
+  if (until == KeyPlayer::kNever && !person_) {
+    // Nothing will ever end this nap: a replay whose keys ran out mid-wait.
+    std::fputs("tessellon: the program waits for a key and the key script is used up\n", stderr);
+    throw ProgramExit{3};
+  }
   port_.nap(std::max(until, start));
+  ++naps_;
   const uint64_t woke = now();
   // The screen as it stands when the time comes, before the tick or key due then.
   if (woke >= session_.next_sample()) session_.sample(woke);
+  if (keys_.next_is_recorded()) keys_.type_recorded(machine_, call, naps_);
+  if (person_ && !replaying_ && machine_.keys_posted()) {
+    posted_.clear();
+    machine_.take_posted_keys(&posted_);
+    // What a person types now makes a new run: the one stepped back from is gone.
+    session_.drop_redo();
+    for (uint16_t word : posted_) machine_.type_key(word);
+  }
   keys_.type_due(machine_, woke);
-  machine_.service();  // the ticks passed and the keys posted; throws on a quit
+  machine_.service();  // the ticks passed; throws on a quit
+  if (request_.load(std::memory_order_relaxed) != Transport::kNone) take_request();
 }
 
 void Core::run_until(uint64_t target, bool stop_at_key) {
@@ -80,6 +122,41 @@ void Core::run_until(uint64_t target, bool stop_at_key) {
     if (stop_at_key && machine_.keys_typed() != typed) return;
     check_stall(now());
   }
+}
+
+void Core::take_request() {
+  const Transport action = request_.exchange(Transport::kNone);
+  if (replaying_) return;
+  // Back from a key wait goes to the wait before it, back from anywhere else to the wait
+  // last passed; forward goes to the wait after the current one, or the next one ahead.
+  const uint64_t begun = session_.key_waits();
+  uint64_t target = 0;
+  if (action == Transport::kBack) {
+    if (begun < (in_wait_ ? 2u : 1u)) {
+      port_.say("at the first step: nothing to go back to");
+      return;
+    }
+    target = in_wait_ ? begun - 2 : begun - 1;
+  } else {
+    target = begun;
+    if (target >= session_.waits_known()) {
+      port_.say("at the last step taken: nothing to go forward to");
+      return;
+    }
+  }
+  if (!session_.replay_to(target)) return;
+  replay_to_ = target;
+  port_.say("step " + std::to_string(target + 1) + " of " + std::to_string(session_.waits_known()) +
+            (action == Transport::kBack ? " \u2014 back" : " \u2014 forward"));
+  throw ProgramRestart{};
+}
+
+void Core::go_live() {
+  replaying_ = false;
+  session_.set_replaying(false);
+  port_.set_replaying(false);
+  // What sounds now is heard from now on, as it would have been.
+  port_.speaker_changed({now(), machine_.speaker.sounding_hz()});
 }
 
 void Core::polled(bool clock) {
@@ -96,45 +173,52 @@ void Core::polled(bool clock) {
 }
 
 void Core::clock_polled() {
-  check_stop();
-  if (!virtual_) return polled(true);
+  enter();
+  if (paced_) return polled(true);
   type_due_keys();
   run_until(now() + kPollCycles, false);
 }
 
 void Core::keyboard_polled() {
-  check_stop();
-  if (!virtual_) return polled(false);
+  enter();
+  if (paced_) return polled(false);
   if (type_due_keys()) return;
   run_until(now() + kPollCycles, true);
 }
 
 void Core::sleep_until(uint64_t cycles) {
-  check_stop();
+  enter();
   polls_.end();
-  // The sleep ends once a key has arrived, typed from the script or posted by the back end.
+  // The sleep ends once a key has arrived, typed from the script or by a person.
   if (!type_due_keys()) run_until(cycles, true);
   pace_ = 0;
 }
 
 void Core::wait_key() {
-  check_stop();
+  enter();
   polls_.end();
   // Time spent waiting earns the drawing no head start and no debt.
   pace_ = 0;
   // A timed key that fell due since the last call is there at once: no real wait.
-  if (type_due_keys()) return;
+  if (type_due_keys() || !machine_.keyboard.empty()) return;
+  if (replaying_ && session_.key_waits() >= replay_to_) go_live();
   if (snap_on_.key) session_.snapshot(now(), "key");
   session_.key_wait(now());
+  // The wait proper is a call of its own, so that a key typed as it begins (a plain key of
+  // the script) is told from one that came in before it began.
+  ++calls_;
+  if (keys_.next_is_recorded()) keys_.type_recorded(machine_, calls_ - 1, naps_);
   Keyboard& keyboard = machine_.keyboard;
   bool waiting = false;
+  in_wait_ = true;
   while (keyboard.empty()) {
     if (keys_.next_is_plain()) {
       keys_.type_plain(machine_, now());
       continue;
     }
     if (keys_.used_up()) {
-      if (virtual_) {
+      if (!person_) {
+        in_wait_ = false;
         std::fputs("tessellon: the program waits for a key and the key script is used up\n",
                    stderr);
         throw ProgramExit{3};
@@ -143,16 +227,17 @@ void Core::wait_key() {
       waiting = true;
     }
     // Time runs on to the next timed key, with every tick on the way delivered, or until a
-    // person types.
+    // recorded key's moment, or a person types.
     run_until(keys_.next_due(), true);
     check_stop();
   }
+  in_wait_ = false;
   if (waiting) port_.waiting_for_person(false);
 }
 
 void Core::drew() {
-  check_stop();
-  if (virtual_) return;
+  enter();
+  if (!paced_) return;
   polls_.end();
   type_due_keys();
   const uint64_t t = now();
@@ -174,7 +259,7 @@ void Core::display_flipped() {
 
 void Core::speaker_changed(const SpeakerChange& change) {
   session_.speaker_changed(change);
-  port_.speaker_changed(change);
+  if (!replaying_) port_.speaker_changed(change);
 }
 
 }  // namespace pc

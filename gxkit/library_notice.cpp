@@ -1,8 +1,12 @@
 #include "library_notice.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -12,23 +16,88 @@
 namespace gx::detail {
 namespace {
 
-// Bytes that would drive a terminal are shown as '?'.
-std::string shown(const char* text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+// Bytes that would drive a terminal, C1 controls among them, and bytes that are not UTF-8
+// are shown as \xNN, as the host shows them; the kit cannot see the host's own escaping.
+std::string shown(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  while (i < text.size()) {
+    const uint8_t lead = byte(i);
+    size_t n = lead >= 0x20 && lead < 0x7F    ? 1
+               : lead >= 0xC2 && lead <= 0xDF ? 2
+               : lead >= 0xE0 && lead <= 0xEF ? 3
+               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                              : 0;
+    uint32_t code = n == 2 ? lead & 0x1F : n == 3 ? lead & 0x0F : lead & 0x07;
+    for (size_t k = 1; n > 1 && k < n; ++k) {
+      if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) {
+        n = 0;
+        break;
+      }
+      code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (n > 1 && (code < least[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ||
+                  code <= 0x9F)) {
+      n = 0;
+    }
+    if (n == 0) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[lead >> 4];
+      out += kHex[lead & 15];
+      ++i;
+    } else {
+      out.append(text, i, n);
+      i += n;
+    }
   }
   return out;
+}
+
+// The working folder, or, when it lies deeper than a path may be long, its last components
+// found by walking up from it.
+std::string working_folder() {
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) != nullptr) return cwd;
+  std::string tail;
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (fd >= 0 && tail.size() < 200) {
+    struct stat here {};
+    const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool known = ::fstat(fd, &here) == 0;
+    ::close(fd);
+    fd = up;
+    if (up < 0 || !known) break;
+    const int listing = ::dup(up);
+    DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (d == nullptr) {
+      if (listing >= 0) ::close(listing);
+      break;
+    }
+    std::string name;
+    while (const dirent* e = ::readdir(d)) {
+      struct stat entry {};
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 &&
+          ::fstatat(up, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+          entry.st_dev == here.st_dev && entry.st_ino == here.st_ino) {
+        name = e->d_name;
+        break;
+      }
+    }
+    ::closedir(d);
+    if (name.empty()) break;
+    tail = "/" + name + tail;
+  }
+  if (fd >= 0) ::close(fd);
+  return tail.empty() ? "the working folder" : "..." + tail;
 }
 
 // "the picture library NAME (in FOLDER)": where a relative name was looked for.
 std::string library(const char* name) {
   std::string out = "the picture library " + shown(name);
-  if (name[0] != '/') {
-    char cwd[4096];
-    out += ::getcwd(cwd, sizeof cwd) != nullptr ? " (in " + shown(cwd) + ")"
-                                                : std::string(" (in the working folder)");
-  }
+  if (name[0] != '/') out += " (in " + shown(working_folder()) + ")";
   return out;
 }
 

@@ -395,4 +395,50 @@ int16_t PCXGETLIBPALETTE(int16_t t, GXLIB* lib, const char* name, uint8_t* palet
   });
 }
 
+namespace {
+
+int16_t verdict_header(GXLIB* lib, const GXLIBENTRY& entry) {
+  PCXHEADER h;
+  return verified_header(lib, entry, &h);
+}
+
+int16_t verdict_picture(GXLIB* lib, const GXLIBENTRY& entry) {
+  GXHEADER vh;
+  const int16_t t = pcx_entry_image(0, lib, entry, &vh, -1);
+  if (t >= 0) PCXFREEIMAGE(&vh);
+  return t;
+}
+
+// The palette for the type the picture is shown as, as the book reads it before showing.
+int16_t verdict_palette(GXLIB* lib, const GXLIBENTRY& entry) {
+  PCXHEADER h;
+  int16_t r = verified_header(lib, entry, &h);
+  if (r < 0) return r;
+  int16_t t = derive_display_type(h);
+  if (!adapter_shows(t)) t = fallback_type(h);
+  if (t < 0) return t;
+  uint8_t palette[768];
+  return pcx_entry_palette(t, lib, entry, palette);
+}
+
+}  // namespace
+
+const PcxVerdictStep kPcxVerdictSteps[] = {
+    {"header", verdict_header},
+    {"picture", verdict_picture},
+    {"palette", verdict_palette},
+};
+const size_t kPcxVerdictStepCount = sizeof kPcxVerdictSteps / sizeof kPcxVerdictSteps[0];
+
+int16_t pcx_entry_verdict(GXLIB* lib, const GXLIBENTRY& entry, size_t* failed_step) {
+  for (size_t i = 0; i < kPcxVerdictStepCount; ++i) {
+    const int16_t r = kPcxVerdictSteps[i].run(lib, entry);
+    if (r < 0) {
+      if (failed_step != nullptr) *failed_step = i;
+      return r;
+    }
+  }
+  return gxSUCCESS;
+}
+
 }  // namespace gx

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/clip_range.h"
 #include "host/snap_on.h"
+#include "output/video_output.h"
 
 namespace pc {
 namespace {
@@ -56,7 +58,17 @@ const char kHelpTail[] =
     "a cycle of the 1,193,180 Hz timer clock), or after the start,\n"
     "whatever the program is doing then. For example --keys \"space +1500 esc enter\"\n"
     "types Space at the first key wait, Esc 1.5 s later and Enter at the next key\n"
-    "wait after that.\n"
+    "wait after that. A key may also be given as its BIOS word, 0x1C0D.\n"
+    "\n"
+    "Recordings:\n"
+    "A recording (--record) is a key script whose first line names its format and\n"
+    "says how the run began, \"tessellon-recording 1 clock=HH:MM:SS pace=P\" (P is\n"
+    "paced for a run drawn at a person's pace, as the window draws, or free, as\n"
+    "headless), and whose keys each follow a token @CALL.NAP/CYCLES: the key came\n"
+    "in during the program's CALL-th call that may wait, once NAP naps had ended,\n"
+    "at CYCLES of the 1,193,180 Hz clock. Given to --keys-file on any back end it\n"
+    "replays the run exactly, at its time of day and pace; in the window a person\n"
+    "takes over where it ends. A script holds recorded keys only or none.\n"
     "\n"
     "Exit status:\n"
     "  0 to 255            what the program returns (0 after Esc in the menu)\n"
@@ -85,6 +97,21 @@ bool parse_int(const std::string& text, long low, long high, int* out) {
   const long value = std::strtol(text.c_str(), nullptr, 10);
   if (value < low || value > high) return false;
   *out = static_cast<int>(value);
+  return true;
+}
+
+// A size in bytes: digits and an optional K, M or G (binary multiples).
+bool parse_size(const std::string& text, uint64_t* bytes) {
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 12 || text.size() > digits + 1) return false;
+  int shift = 0;
+  if (text.size() > digits) {
+    const char unit = static_cast<char>(text[digits] | 0x20);
+    shift = unit == 'k' ? 10 : unit == 'm' ? 20 : unit == 'g' ? 30 : -1;
+    if (shift < 0) return false;
+  }
+  *bytes = std::strtoull(text.substr(0, digits).c_str(), nullptr, 10) << shift;
   return true;
 }
 
@@ -179,6 +206,15 @@ constexpr OptionRow kOptions[] = {
        parse->line.options.snap_on = value;
        return true;
      }},
+    {"--snap-limit", "SIZE", false, "headless",
+     "with --snap, the most the snapshot folder may hold, in bytes or with K, M or G (default "
+     "1G; 0: no limit); the run stops at the snapshot that would pass it, with one line, "
+     "status 2 and every file completed",
+     [](const std::string& value, Parse* parse, std::string* error) {
+       if (parse_size(value, &parse->line.options.snap_limit)) return true;
+       *error = "bad --snap-limit '" + value + "' (bytes, or a number with K, M or G)";
+       return false;
+     }},
     {"--wav", "FILE", false, nullptr,
      "write the speaker's output as a 16-bit mono PCM WAV at 44100 Hz, from the start to "
      "the end of the program",
@@ -191,6 +227,79 @@ constexpr OptionRow kOptions[] = {
      "speaker change, typed and read key, and the exit status",
      [](const std::string& value, Parse* parse, std::string*) {
        parse->line.options.trace_path = value;
+       return true;
+     }},
+    {"--record", "FILE", false, nullptr,
+     "write the run's recording: the time of day it started at, its pace, and every key "
+     "with the moment it came in, so that --keys-file FILE replays the run exactly on any "
+     "back end (see Recordings)",
+     [](const std::string& value, Parse* parse, std::string*) {
+       parse->line.options.record_path = value;
+       return true;
+     }},
+    {"--video", "FILE", false, "headless",
+     "write the run as a video, its format from the name: .mp4 (H.264 and AAC), .webm (VP9 "
+     "and Opus), .gif (the 16 colours exactly, looping, no sound, at most 50 frames a "
+     "second) or .mkv (lossless: FFV1 frames of exactly the colours shown, and FLAC); every "
+     "mode at 4:3 and sharp, the speaker in step",
+     [](const std::string& value, Parse* parse, std::string* error) {
+       VideoFormat format;
+       if (!video_format_of(value, &format, error)) return false;
+       parse->line.options.video_path = value;
+       return true;
+     }},
+    {"--video-size", "WxH", false, "headless",
+     "with --video, the frames' size (default 1440x1080), both even; a whole multiple of a "
+     "mode's size shows it pixel for pixel",
+     [](const std::string& value, Parse* parse, std::string* error) {
+       Options& o = parse->line.options;
+       const size_t x = value.find('x');
+       if (x != std::string::npos && parse_int(value.substr(0, x), 16, 8192, &o.video_width) &&
+           parse_int(value.substr(x + 1), 16, 8192, &o.video_height) && o.video_width % 2 == 0 &&
+           o.video_height % 2 == 0) {
+         return true;
+       }
+       *error = "bad --video-size '" + value + "' (WxH, each even, from 16 to 8192)";
+       return false;
+     }},
+    {"--video-fps", "N", false, "headless",
+     "with --video, frames a second of emulated time (default 60)",
+     [](const std::string& value, Parse* parse, std::string* error) {
+       if (parse_int(value, 1, 240, &parse->line.options.video_fps)) return true;
+       *error = "bad --video-fps '" + value + "' (a whole number from 1 to 240)";
+       return false;
+     }},
+    {"--video-hold", "MS", false, "headless",
+     "with --video, a key wait that a plain key ends lasts at least MS ms, so that a script "
+     "of bare keys shows each screen; a timed key keeps its own time",
+     [](const std::string& value, Parse* parse, std::string* error) {
+       if (parse_int(value, 0, 3600000, &parse->line.options.video_hold_ms)) return true;
+       *error = "bad --video-hold '" + value + "' (milliseconds, from 0 to 3600000)";
+       return false;
+     }},
+    {"--video-from", "WAIT", false, "headless",
+     "with --video, begin the clip at key wait WAIT (numbered from 0, as --snap's index.tsv "
+     "counts them) or with a part of the book: opening, cantor, race, superellipses, blocks, "
+     "golden, puzzle, midpoint, hilbert or farewell, from the key that chooses it in the menu",
+     [](const std::string& value, Parse* parse, std::string* error) {
+       ClipBound bound;
+       if (!parse_clip_bound(value, &bound, error)) {
+         *error = "bad --video-from: " + *error;
+         return false;
+       }
+       parse->line.options.video_from = value;
+       return true;
+     }},
+    {"--video-to", "WAIT", false, "headless",
+     "with --video, end the clip when key wait WAIT ends, or with the part of the book named, "
+     "as the menu comes back",
+     [](const std::string& value, Parse* parse, std::string* error) {
+       ClipBound bound;
+       if (!parse_clip_bound(value, &bound, error)) {
+         *error = "bad --video-to: " + *error;
+         return false;
+       }
+       parse->line.options.video_to = value;
        return true;
      }},
     {"--clock", "HH:MM:SS", false, "headless",
@@ -354,6 +463,21 @@ bool parse_command_line(int argc, char** argv, CommandLine* line, std::string* e
   if (parse.line.action == CommandAction::kRun && !options.snap_on.empty() &&
       options.snap_dir.empty()) {
     *error = "--snap-on needs --snap DIR";
+    return false;
+  }
+  for (const BackendOption& given : parse.line.backend_options) {
+    if (std::strncmp(given.option, "--video-", 8) == 0 && options.video_path.empty() &&
+        parse.line.action == CommandAction::kRun) {
+      *error = std::string(given.option) + " needs --video FILE";
+      return false;
+    }
+  }
+  ClipBound from, to;
+  std::string ignored;
+  if (parse_clip_bound(options.video_from, &from, &ignored) &&
+      parse_clip_bound(options.video_to, &to, &ignored) && !from.by_name && !to.by_name &&
+      from.wait > to.wait) {
+    *error = "--video-from " + options.video_from + " comes after --video-to " + options.video_to;
     return false;
   }
   *line = std::move(parse.line);

@@ -3,6 +3,7 @@
 namespace pc {
 
 void KeyPlayer::find_due() {
+  held_ = false;
   next_due_ = next_is_timed() ? last_due_ + cycles_of_ms_ceil(keys_[next_].after_ms) : kNever;
 }
 
@@ -12,6 +13,16 @@ bool KeyPlayer::type_due_keys(Machine& machine, uint64_t now) {
     last_due_ = next_due_;
     machine.type_key(keys_[next_++].word);
     find_due();
+    typed = true;
+  }
+  return typed;
+}
+
+bool KeyPlayer::type_recorded_keys(Machine& machine, uint64_t call, uint64_t naps) {
+  bool typed = false;
+  while (next_is_recorded() && !later(keys_[next_], call, naps)) {
+    last_due_ = keys_[next_].cycles;
+    machine.type_key(keys_[next_++].word);
     typed = true;
   }
   return typed;

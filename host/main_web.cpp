@@ -12,6 +12,7 @@
 #include "host/keyscript.h"
 #include "host/session.h"
 #include "machine/machine.h"
+#include "output/message_text.h"
 
 namespace tess {
 int main();
@@ -20,28 +21,30 @@ int main();
 extern "C" {
 
 // Runs the program to its end (suspending at every nap) and returns its exit status: 2 for a
-// key script that does not parse, 1 when the page's back end cannot run, as natively.
-EMSCRIPTEN_KEEPALIVE int tess_web_run(const char* keys, int seconds_of_day) {
+// key script that does not parse, 1 when the page's back end cannot run, as natively. The
+// script comes with its length in bytes, so that a NUL in it is refused as any other byte the
+// parser refuses, never taken for its end.
+EMSCRIPTEN_KEEPALIVE int tess_web_run(const char* keys, int key_bytes, int seconds_of_day) {
   pc::Options options;
   options.backend = "web";
-  options.keys = keys;
+  options.keys.assign(keys, key_bytes > 0 ? static_cast<size_t>(key_bytes) : 0);
   options.clock_seconds = static_cast<uint32_t>(seconds_of_day);
   std::vector<pc::ScriptKey> script;
   std::string error;
   if (!pc::parse_key_script(options.keys, &script, &error)) {
-    std::fprintf(stderr, "tessellon: bad key script: %s\n", error.c_str());
+    std::fprintf(stderr, "tessellon: bad key script: %s\n", pc::escaped(error).c_str());
     return 2;
   }
   const pc::BackendEntry* entry = pc::find_backend(options.backend);
   if (entry == nullptr || !entry->available(&error)) {
     std::fprintf(stderr, "tessellon: %s\n",
-                 entry == nullptr ? "this build has no web back end" : error.c_str());
+                 entry == nullptr ? "this build has no web back end" : pc::escaped(error).c_str());
     return 1;
   }
   pc::Session session(pc::machine(), std::move(options), std::move(script),
                       {&tess::main, &dos::load_program_data});
   if (!session.open(&error)) {
-    std::fprintf(stderr, "tessellon: %s\n", error.c_str());
+    std::fprintf(stderr, "tessellon: %s\n", pc::escaped(error).c_str());
     return 2;
   }
   return entry->run(session);

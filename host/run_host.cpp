@@ -92,7 +92,8 @@ int run_host(int argc, char** argv, Program program, const std::vector<std::stri
     return file_error(error);
   }
   std::vector<ScriptKey> keys;
-  if (!parse_key_script(options.keys, &keys, &error)) {
+  ScriptHeader script;
+  if (!parse_key_script(options.keys, &keys, &error, &script)) {
     return usage_error("bad key script: " + error);
   }
 
@@ -104,19 +105,23 @@ int run_host(int argc, char** argv, Program program, const std::vector<std::stri
   for (const std::string& input : inputs) {
     read.push_back(options.dir.empty() || input.front() == '/' ? input : options.dir + "/" + input);
   }
-  if (!options.keys_file.empty() && options.keys_file != "-") read.push_back(options.keys_file);
-  if (!check_outputs(options, read, start.fd, &error)) return file_error(error);
+  if (!options.keys_file.empty()) read.push_back(options.keys_file);
+  // Every output checks itself against these as it is opened, and against the others.
+  RunInputs claimed;
+  if (!claimed.claim(read, start.fd, &error)) return file_error(error);
   if (!backend->available(&error)) {
     std::fprintf(stderr, "tessellon: %s\n", error.c_str());
     return 1;
   }
   const std::string dir = options.dir;
   Session session(machine(), std::move(options), std::move(keys), program);
+  // A recording's replay starts at the time of day and the pace it was made at.
+  session.set_script_header(script);
   // Every output is opened before the change of folder, and renamed into place from the
   // same starting folder when complete.
   if (!session.open(&error, start.fd)) return file_error(error);
   if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
-    return file_error("cannot change to " + dir + ": " + std::strerror(errno));
+    return file_error("cannot change to " + escaped(dir) + ": " + std::strerror(errno));
   }
   return backend->run(session);
 }

@@ -3,22 +3,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 
 namespace pc {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kCount = sizeof kSignals / sizeof kSignals[0];
 
 std::atomic<int> g_caught{0};
-struct sigaction g_previous[3];
+struct sigaction g_previous[kCount];
 // The self-pipe: [0] is waited on, [1] written by the handler.
 int g_pipe[2] = {-1, -1};
 
-extern "C" void on_stop_signal(int signal) {
-  g_caught.store(signal);
+void record(int signal) {
+  int none = 0;
+  // A broken pipe or a full output is a consequence; a user's signal says more.
+  if (!g_caught.compare_exchange_strong(none, signal) && is_stop_signal(signal)) {
+    g_caught.store(signal);
+  }
   if (g_pipe[1] >= 0) {
     const int saved = errno;
     const char byte = 1;
@@ -26,6 +29,10 @@ extern "C" void on_stop_signal(int signal) {
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
     errno = saved;
   }
+}
+
+extern "C" void on_stop_signal(int signal) {
+  record(signal);
 }
 
 }  // namespace
@@ -39,12 +46,15 @@ void catch_stop_signals() {
   g_caught.store(0);
   struct sigaction action {};
   action.sa_handler = &on_stop_signal;
+  // Writes to files and pipes carry on where the signal found them; the run ends at the
+  // back end's next look at the flag.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+  for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
 }
 
 void release_stop_signals() {
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
 }
 
 int caught_stop_signal() {
@@ -53,6 +63,14 @@ int caught_stop_signal() {
 
 const std::atomic<int>& caught_stop_flag() {
   return g_caught;
+}
+
+void request_stop(int why) {
+  record(why);
+}
+
+bool is_stop_signal(int signal) {
+  return signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
 }
 
 int stop_signal_fd() {

@@ -23,6 +23,7 @@ uint16_t Keyboard::pop() {
 
 bool Machine::type_key(uint16_t word) {
   ++keys_typed_;
+  if (backend_ != nullptr) backend_->key_typed(word);
   trace("typed 0x%04X", word);
   return keyboard.push(word);
 }
@@ -30,7 +31,15 @@ bool Machine::type_key(uint16_t word) {
 void Machine::post_key(uint16_t word) {
   std::lock_guard<std::mutex> guard(inbox_lock_);
   inbox_.push_back(word);
-  posted_.store(true, std::memory_order_release);
+  keys_posted_.store(true, std::memory_order_release);
+}
+
+void Machine::take_posted_keys(std::vector<uint16_t>* keys) {
+  if (!keys_posted()) return;
+  std::lock_guard<std::mutex> guard(inbox_lock_);
+  keys->insert(keys->end(), inbox_.begin(), inbox_.end());
+  inbox_.clear();
+  keys_posted_.store(false, std::memory_order_relaxed);
 }
 
 void Machine::post_quit() {

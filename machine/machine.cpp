@@ -52,23 +52,13 @@ void Machine::reset() {
   noticed_.clear();
   std::lock_guard<std::mutex> guard(inbox_lock_);
   inbox_.clear();
+  keys_posted_.store(false);
   quit_ = false;
   posted_.store(false);
 }
 
 void Machine::service_due() {
-  if (posted_.load(std::memory_order_acquire)) {
-    std::vector<uint16_t> keys;
-    bool quit = false;
-    {
-      std::lock_guard<std::mutex> guard(inbox_lock_);
-      keys.swap(inbox_);
-      quit = quit_;
-      posted_.store(quit, std::memory_order_relaxed);
-    }
-    for (uint16_t word : keys) type_key(word);
-    if (quit) throw ProgramExit{0};
-  }
+  if (posted_.load(std::memory_order_acquire) && quit_posted()) throw ProgramExit{0};
   if (backend_ == nullptr) return;
   const uint64_t now = cycles();
   if (now < next_tick_cycles_ || in_interrupt_ || !interrupts_enabled_) return;

@@ -134,6 +134,11 @@ bool encode_indexed_png(const IndexedPicture& picture, int zlib_level, std::vect
                static_cast<png_uint_32>(picture.height), depth, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette.data(), picture.colours);
+  if (picture.aspect_x > 0 && picture.aspect_y > 0) {
+    // pHYs counts pixels a unit, so a pixel wider than tall has fewer of them across.
+    png_set_pHYs(png, info, static_cast<png_uint_32>(picture.aspect_y),
+                 static_cast<png_uint_32>(picture.aspect_x), PNG_RESOLUTION_UNKNOWN);
+  }
   png_write_info(png, info);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);

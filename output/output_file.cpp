@@ -5,26 +5,26 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
-#include "output/file_identity.h"
+#include "output/message_text.h"
 
 namespace pc {
 namespace {
 
+std::string failure(const std::string& path, const std::string& why) {
+  return "cannot write " + escaped(path) + ": " + why;
+}
+
 std::string failure(const std::string& path, int error_number) {
-  return "cannot write " + path + ": " + std::strerror(error_number);
+  return failure(path, error_number == ENXIO ? "nothing reads from it"
+                                             : std::string(std::strerror(error_number)));
 }
 
-// ".NAME.tmp-PID-N" in the target's folder: hidden, and never a name another run uses.
-std::string temporary_beside(const std::string& path, unsigned serial) {
-  const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return dir + "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial);
-}
-
-bool is_system_name(const std::string& path) {
-  return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+// ".NAME.tmp-PID-N" beside the target: hidden, never a name another run uses, and known by
+// its process id once that process is gone.
+std::string temporary_name(const std::string& name, unsigned serial) {
+  return "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial);
 }
 
 }  // namespace
@@ -32,41 +32,49 @@ bool is_system_name(const std::string& path) {
 bool OutputFile::open(const std::string& path, std::string* error, int base) {
   abandon();
   path_ = path;
-  base_ = base;
   failed_ = false;
   write_errno_ = 0;
   if (path.empty() || path.back() == '/') {
-    *error = "cannot write '" + path + "': not a file name";
+    *error = failure(path, "not a file name");
     return false;
   }
-  // Through a symbolic link the file it names is replaced, never the link; the system's own
-  // names (/dev/stdout, /proc/self/fd/N) are written in place, as nothing may be put
-  // beside them.
-  target_ = is_system_name(path) ? "" : link_target(path, base);
-  const bool in_place = target_.empty() || is_system_name(target_);
-  if (target_.empty()) target_ = path;
-  struct stat target {};
-  const bool exists = ::fstatat(base, target_.c_str(), &target, 0) == 0;
-  int fd = -1;
-  if (exists && S_ISDIR(target.st_mode)) {
+  RealTarget target;
+  std::string why;
+  if (!target.resolve(path, base, &why)) {
+    *error = failure(path, why);
+    return false;
+  }
+  if (target.kind() == RealTarget::Kind::kFolder) {
     *error = failure(path, EISDIR);
     return false;
   }
-  if (in_place || (exists && !S_ISREG(target.st_mode))) {
-    fd = ::openat(base, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (!claim_.take(FileClaim::Use::kOutput, path, std::move(target), error)) return false;
+  const RealTarget& real = claim_.target();
+  int fd = -1;
+  if (real.kind() == RealTarget::Kind::kStream) {
+    // Non-blocking only to open: a FIFO that nothing reads is refused at once; writes then
+    // wait for the reader as any stream's do.
+    fd = ::openat(real.folder(), real.name().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   } else {
-    static unsigned serial = 0;
+    remove_stale_temporaries(real.folder());
+    struct stat old {};
+    const bool exists = real.kind() == RealTarget::Kind::kFile &&
+                        ::fstatat(real.folder(), real.name().c_str(), &old, 0) == 0;
     // The target's own permission bits carry over; a new file takes the umask's.
-    const mode_t mode = exists ? (target.st_mode & 07777) : 0666;
+    const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
+    static unsigned serial = 0;
     do {
-      temporary_ = temporary_beside(target_, serial++);
-      fd = ::openat(base, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      temporary_ = temporary_name(real.name(), serial++);
+      fd = ::openat(real.folder(), temporary_.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     } while (fd < 0 && errno == EEXIST);
     if (fd >= 0 && exists) ::fchmod(fd, mode);
   }
   if (fd < 0) {
     *error = failure(path, errno);
     temporary_.clear();
+    claim_.drop();
     return false;
   }
   stream_ = ::fdopen(fd, "wb");
@@ -90,7 +98,7 @@ bool OutputFile::write(const void* data, size_t bytes) {
 
 bool OutputFile::commit(std::string* error) {
   if (stream_ == nullptr) {
-    *error = "cannot write " + path_ + ": not open";
+    *error = failure(path_, "not open");
     return false;
   }
   int error_number = write_errno_;
@@ -100,8 +108,9 @@ bool OutputFile::commit(std::string* error) {
   }
   if (std::fclose(stream_) != 0 && error_number == 0) error_number = errno;
   stream_ = nullptr;
+  const int folder = claim_.target().folder();
   if (error_number == 0 && !temporary_.empty() &&
-      ::renameat(base_, temporary_.c_str(), base_, target_.c_str()) != 0) {
+      ::renameat(folder, temporary_.c_str(), folder, claim_.target().name().c_str()) != 0) {
     error_number = errno;
   }
   if (error_number != 0) {
@@ -110,6 +119,7 @@ bool OutputFile::commit(std::string* error) {
     return false;
   }
   temporary_.clear();
+  claim_.drop();
   return true;
 }
 
@@ -119,9 +129,10 @@ void OutputFile::abandon() {
     stream_ = nullptr;
   }
   if (!temporary_.empty()) {
-    ::unlinkat(base_, temporary_.c_str(), 0);
+    ::unlinkat(claim_.target().folder(), temporary_.c_str(), 0);
     temporary_.clear();
   }
+  claim_.drop();
 }
 
 bool write_whole_file(const std::string& path, const void* data, size_t bytes, std::string* error,

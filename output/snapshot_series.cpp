@@ -12,6 +12,7 @@
 
 #include "machine/machine.h"
 #include "output/file_identity.h"
+#include "output/message_text.h"
 #include "output/output_file.h"
 #include "output/png_snapshot.h"
 
@@ -73,11 +74,8 @@ bool make_parents(int base, const std::string& path, int* error_number) {
   return true;
 }
 
-std::string beside(const std::string& path, const char* kind) {
-  const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return dir + "." + name + "." + kind + "-" + std::to_string(::getpid());
+std::string beside(const std::string& name, const char* kind) {
+  return "." + name + "." + kind + "-" + std::to_string(::getpid());
 }
 
 }  // namespace
@@ -85,53 +83,77 @@ std::string beside(const std::string& path, const char* kind) {
 bool SnapshotSeries::open(const std::string& dir, std::string* error, int base) {
   abandon();
   shown_ = dir;
-  dir_ = dir;
-  while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
-  // A link to a folder keeps pointing there: the folder it names is the one replaced.
-  if (const std::string named = link_target(dir_, base); !named.empty()) dir_ = named;
-  base_ = base;
+  std::string path = dir;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   const auto fail = [&](const std::string& why) {
-    *error = "cannot make the snapshot folder " + dir + ": " + why;
+    *error = "cannot make the snapshot folder " + escaped(dir) + ": " + why;
     return false;
   };
-  struct stat st {};
+  // A link to a folder keeps pointing there: the folder it names is the one replaced.
+  RealTarget target;
+  std::string why;
+  if (!target.resolve(path, base, &why)) {
+    if (int error_number = 0; !make_parents(base, path, &error_number)) {
+      return fail(std::strerror(error_number));
+    }
+    if (!target.resolve(path, base, &why)) return fail(why);
+  }
+  if (target.kind() != RealTarget::Kind::kFolder && target.kind() != RealTarget::Kind::kNew) {
+    return fail("not a folder");
+  }
+  if (target.name() == "." || target.name() == "..") return fail("give the folder by its name");
+  if (!claim_.take(FileClaim::Use::kOutputFolder, dir, std::move(target), error)) return false;
+  const int parent = claim_.target().folder();
+  const std::string& name = claim_.target().name();
   replace_ = false;
-  if (::fstatat(base, dir_.c_str(), &st, 0) == 0) {
-    if (!S_ISDIR(st.st_mode)) return fail("not a folder");
-    const int fd = ::openat(base, dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (claim_.target().kind() == RealTarget::Kind::kFolder) {
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::vector<std::string> names;
     const bool listed = fd >= 0 && names_in(fd, &names);
-    if (fd >= 0) ::close(fd);
-    if (!listed) return fail(std::strerror(errno));
-    for (const std::string& name : names) {
+    const int error_number = errno;
+    for (const std::string& entry_name : names) {
       struct stat entry {};
-      if (!is_snapshot_name(name) ||
-          ::fstatat(base, (dir_ + "/" + name).c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+      if (!is_snapshot_name(entry_name) ||
+          ::fstatat(fd, entry_name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISREG(entry.st_mode)) {
-        return fail("it holds " + name + ", which is no snapshot; give a new or empty folder");
+        ::close(fd);
+        claim_.drop();
+        return fail("it holds " + escaped(entry_name) +
+                    ", which is no snapshot; give a new or empty folder");
       }
     }
+    if (fd >= 0) ::close(fd);
+    if (!listed) {
+      claim_.drop();
+      return fail(std::strerror(error_number));
+    }
     replace_ = !names.empty();
-  } else if (int error_number = 0; !make_parents(base, dir_, &error_number)) {
+  }
+  remove_stale_temporaries(parent);
+  work_ = beside(name, "new");
+  remove_snapshots(parent, work_);  // left by an earlier run of the same process id
+  if (::mkdirat(parent, work_.c_str(), 0777) != 0) {
+    const int error_number = errno;
+    work_.clear();
+    claim_.drop();
     return fail(std::strerror(error_number));
   }
-  work_ = beside(dir_, "new");
-  remove_snapshots(base, work_);  // left by an earlier run of the same process id
-  if (::mkdirat(base, work_.c_str(), 0777) != 0) return fail(std::strerror(errno));
-  work_fd_ = ::openat(base, work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  work_fd_ = ::openat(parent, work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (work_fd_ < 0) {
     const int error_number = errno;
     abandon();
     return fail(std::strerror(error_number));
   }
   count_ = 0;
+  bytes_ = 0;
+  limit_reached_ = false;
   index_ = kIndexHeader;
   error_.clear();
   return true;
 }
 
 void SnapshotSeries::take(const VideoCard& card, uint64_t cycles, const char* why) {
-  if (work_fd_ < 0 || !error_.empty()) return;
+  if (work_fd_ < 0 || !error_.empty() || limit_reached_) return;
   const ModeInfo& mode = card.mode();
   std::vector<uint8_t> pixels(static_cast<size_t>(mode.width) * mode.height);
   uint8_t palette[16][3];
@@ -147,12 +169,24 @@ void SnapshotSeries::take(const VideoCard& card, uint64_t cycles, const char* wh
     // Named as the file the run was to leave, not the folder it is written in meanwhile.
     error_ = error;
     const size_t at = error_.find(name);
-    if (at != std::string::npos) error_.replace(at, std::strlen(name), shown_ + "/" + name);
+    if (at != std::string::npos)
+      error_.replace(at, std::strlen(name), escaped(shown_) + "/" + name);
     return;
   }
   char line[96];
   std::snprintf(line, sizeof line, "%s\t0x%02x\t%llu\t%s\n", name, mode.bios_mode,
                 static_cast<unsigned long long>(cycles * 1000 / kTimerHz), why);
+  struct stat written {};
+  const uint64_t size =
+      ::fstatat(work_fd_, name, &written, 0) == 0 ? static_cast<uint64_t>(written.st_size) : 0;
+  // The picture that would take the folder past its budget is not kept: the folder holds
+  // the snapshots before it, whole, and no more than the budget.
+  if (limit_ != 0 && bytes_ + size + index_.size() + std::strlen(line) > limit_) {
+    ::unlinkat(work_fd_, name, 0);
+    limit_reached_ = true;
+    return;
+  }
+  bytes_ += size;
   index_ += line;
   ++count_;
 }
@@ -163,32 +197,39 @@ bool SnapshotSeries::finish(std::string* error) {
   if (failure.empty() &&
       !write_whole_file(kIndex, index_.data(), index_.size(), &failure, work_fd_)) {
     const size_t at = failure.find(kIndex);
-    if (at != std::string::npos) failure.replace(at, std::strlen(kIndex), shown_ + "/" + kIndex);
+    if (at != std::string::npos) {
+      failure.replace(at, std::strlen(kIndex), escaped(shown_) + "/" + kIndex);
+    }
   }
   ::close(work_fd_);
   work_fd_ = -1;
+  const int parent = claim_.target().folder();
+  const std::string& dir = claim_.target().name();
+  const std::string cannot = std::string(replace_ ? "cannot replace" : "cannot make") +
+                             " the snapshot folder " + escaped(shown_) + ": ";
   if (failure.empty()) {
     if (replace_) {
       // Swapped in one step, so the target holds the old run or the new one, never a mix;
       // where the system cannot swap (or has no such call), in two renames.
 #ifdef RENAME_EXCHANGE
-      if (::renameat2(base_, work_.c_str(), base_, dir_.c_str(), RENAME_EXCHANGE) == 0) {
-        remove_snapshots(base_, work_);
+      if (::renameat2(parent, work_.c_str(), parent, dir.c_str(), RENAME_EXCHANGE) == 0) {
+        remove_snapshots(parent, work_);
         work_.clear();
+        claim_.drop();
         return true;
       }
 #endif
-      const std::string old = beside(dir_, "old");
-      if (::renameat(base_, dir_.c_str(), base_, old.c_str()) != 0) {
-        failure = "cannot replace the snapshot folder " + shown_ + ": " + std::strerror(errno);
-      } else if (::renameat(base_, work_.c_str(), base_, dir_.c_str()) != 0) {
-        failure = "cannot replace the snapshot folder " + shown_ + ": " + std::strerror(errno);
-        ::renameat(base_, old.c_str(), base_, dir_.c_str());
+      const std::string old = beside(dir, "old");
+      if (::renameat(parent, dir.c_str(), parent, old.c_str()) != 0) {
+        failure = cannot + std::strerror(errno);
+      } else if (::renameat(parent, work_.c_str(), parent, dir.c_str()) != 0) {
+        failure = cannot + std::strerror(errno);
+        ::renameat(parent, old.c_str(), parent, dir.c_str());
       } else {
-        remove_snapshots(base_, old);
+        remove_snapshots(parent, old);
       }
-    } else if (::renameat(base_, work_.c_str(), base_, dir_.c_str()) != 0) {
-      failure = "cannot make the snapshot folder " + shown_ + ": " + std::strerror(errno);
+    } else if (::renameat(parent, work_.c_str(), parent, dir.c_str()) != 0) {
+      failure = cannot + std::strerror(errno);
     }
   }
   if (!failure.empty()) {
@@ -197,6 +238,7 @@ bool SnapshotSeries::finish(std::string* error) {
     return false;
   }
   work_.clear();
+  claim_.drop();
   return true;
 }
 
@@ -206,9 +248,10 @@ void SnapshotSeries::abandon() {
     work_fd_ = -1;
   }
   if (!work_.empty()) {
-    remove_snapshots(base_, work_);
+    remove_snapshots(claim_.target().folder(), work_);
     work_.clear();
   }
+  claim_.drop();
 }
 
 }  // namespace pc

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "output/message_text.h"
+
 namespace pc {
 namespace {
 
@@ -36,8 +38,10 @@ WavWriter::~WavWriter() = default;
 
 bool WavWriter::open(const std::string& path, std::string* error, int base) {
   if (!file_.open(path, error, base)) return false;
+  // A stream cannot be gone back over for the sizes: it gets the largest ones, as players
+  // take them for "until the stream ends".
   uint8_t header[44];
-  make_header(header, 0);
+  make_header(header, file_.is_stream() ? 0xFFFFFFFFu - 36 : 0);
   file_.write(header, sizeof header);
   return true;
 }
@@ -71,10 +75,11 @@ void WavWriter::change(const SpeakerChange& change) {
 bool WavWriter::finish(uint64_t end_cycles, std::string* error) {
   if (!file_.is_open()) return true;
   render_until(end_cycles);
+  if (file_.is_stream()) return file_.commit(error);
   uint8_t header[44];
   make_header(header, static_cast<uint32_t>(samples_ * 2));
   if (std::fseek(file_.stream(), 0, SEEK_SET) != 0) {
-    *error = "cannot write " + file_.path() + ": " + std::strerror(errno);
+    *error = "cannot write " + escaped(file_.path()) + ": " + std::strerror(errno);
     file_.abandon();
     return false;
   }

@@ -14,10 +14,11 @@ class HeadlessPort final : public Port {
  public:
   explicit HeadlessPort(uint32_t start_of_day) : start_of_day_(start_of_day) {}
 
-  ClockKind clock_kind() const override { return ClockKind::kVirtual; }
+  // Nobody types: only the script's keys come in, and a wait it cannot end ends the run.
+  bool person() const override { return false; }
   uint64_t now() override { return now_; }
   const uint64_t* clock_counter() override { return &now_; }
-  // Nothing but the script can cut a nap short, and the core stops at its keys' due times.
+  // Nothing can cut a nap short: the core stops at its keys' moments itself.
   void nap(uint64_t until) override {
     if (until > now_) now_ = until;
   }

@@ -25,4 +25,7 @@ mergeInto(LibraryManager.library, {
   tess_js_note: function (text) {
     Module.tessellonPage.note(UTF8ToString(text));
   },
+  tess_js_say: function (text) {
+    Module.tessellonPage.say(UTF8ToString(text));
+  },
 });

@@ -25,6 +25,7 @@
   const prescaledContext = prescaled.getContext('2d');
   let frame = null;
 
+  let libraryFailure = '';  // why the picture library could not be loaded, until it is told
   const api = {
     state: 'loading',  // loading, cover, running, ended
     status: null,      // the program's exit status once it ended
@@ -39,12 +40,26 @@
     snapshot: takeSnapshot,
   };
 
+  // A note never carries a control character to the page or the console: shown as \xNN, as
+  // the program shows bytes in its messages.
   function note(text) {
+    text = String(text).replace(/[\u0000-\u001f\u007f-\u009f]/g, (c) =>
+      '\\x' + c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0'));
     api.notes.push(text);
     const line = document.createElement('div');
     line.textContent = text;
     notes.appendChild(line);
     console.info('tessellon: ' + text);
+  }
+
+  // A short line about what the host did, gone after two seconds.
+  const lineElement = document.getElementById('line');
+  let lineTimer = 0;
+  function say(text) {
+    lineElement.textContent = text;
+    api.line = text;
+    clearTimeout(lineTimer);
+    lineTimer = setTimeout(() => { lineElement.textContent = ''; }, 2000);
   }
 
   // ---- naps: the program gives the thread back until a timer, a key or a click ----
@@ -156,6 +171,20 @@
 
   // ---- keys ----
   const kKeyNameBytes = 32;
+  // 1 back a step, 2 forward again, 3 pause, 4 slower, 5 faster, 6 the machine's own speed.
+  function transportAction(event) {
+    if (event.key === 'Pause') return 3;
+    if (!event.ctrlKey || event.altKey || event.metaKey) return 0;
+    switch (event.key) {
+      case 'ArrowLeft': return 1;
+      case 'ArrowRight': return 2;
+      case 'p': case 'P': return 3;
+      case '-': return 4;
+      case '+': case '=': return 5;
+      case '0': return 6;
+      default: return 0;
+    }
+  }
   window.addEventListener('keydown', (event) => {
     if (api.state === 'cover') {
       // The key that lets sound start is not typed.
@@ -168,7 +197,17 @@
       if (!event.repeat) toggleFullscreen();
       return;
     }
-    // Shortcuts with Ctrl, Alt or Meta stay the browser's.
+    // The transport's keys, the same as the window's; the program never sees them.
+    const action = api.state === 'running' ? transportAction(event) : 0;
+    if (action !== 0) {
+      event.preventDefault();
+      if (event.repeat && action === 3) return;
+      const text = Module._tess_web_transport(action);
+      if (text !== 0) say(Module.UTF8ToString(text));
+      wakeNow();
+      return;
+    }
+    // Other shortcuts with Ctrl, Alt or Meta stay the browser's.
     if (event.ctrlKey || event.altKey || event.metaKey || api.state !== 'running') return;
     // A held key repeats as the browser repeats it, as a PC's typematic does. The key's name
     // goes through the program's own buffer: ccall would take the sleeping program's place
@@ -259,8 +298,10 @@
     }
     const now = new Date();
     const seconds = now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
-    Module.ccall('tess_web_run', 'number', ['string', 'number'], [keyScript, seconds],
-                 {async: true}).then(ended);
+    // The script's length in UTF-8 bytes goes with it: a NUL in it is the parser's to refuse.
+    const keyBytes = new TextEncoder().encode(keyScript).length;
+    Module.ccall('tess_web_run', 'number', ['string', 'number', 'number'],
+                 [keyScript, keyBytes, seconds], {async: true}).then(ended);
   }
 
   function ended(status) {
@@ -300,9 +341,18 @@
       waiting: waiting,
       sound: sound,
       note: note,
+      say: say,
     },
     print: (text) => console.log(text),
-    printErr: (text) => note(text),
+    // One note for one cause: the kit's line about the library it could not read carries
+    // why the page could not load it, rather than a note of its own beside it.
+    printErr: (text) => {
+      if (libraryFailure !== '' && text.includes('the picture library iter.gxl')) {
+        text += ' \u2014 iter.gxl could not be loaded (' + libraryFailure + ')';
+        libraryFailure = '';
+      }
+      note(text);
+    },
     preRun: [function () {
       // The picture library comes beside the page; without it the book runs as it would on
       // DOS without the file.
@@ -313,7 +363,10 @@
             return response.arrayBuffer();
           })
           .then((bytes) => Module.FS.writeFile('/iter.gxl', new Uint8Array(bytes)))
-          .catch((error) => note('iter.gxl could not be loaded (' + error.message + ')'))
+          .catch((error) => {
+            libraryFailure = error.message;
+            console.info('tessellon: iter.gxl could not be loaded (' + error.message + ')');
+          })
           .finally(() => Module.removeRunDependency('iter.gxl'));
     }],
     onRuntimeInitialized: ready,

@@ -29,6 +29,14 @@ void WebAudio::start(int rate, double volume, uint64_t start_cycles) {
   if (last_hz_ > 0) synth_->change({0, last_hz_});
 }
 
+void WebAudio::restart(uint64_t now_cycles) {
+  last_hz_ = 0;
+  if (synth_ == nullptr) return;
+  const uint64_t position = synth_->samples_rendered() * kTimerHz / static_cast<uint64_t>(rate_);
+  synth_->change({position, 0});
+  base_cycles_ = now_cycles > position ? now_cycles - position : 0;
+}
+
 int WebAudio::render(uint64_t until_cycles) {
   if (synth_ == nullptr || until_cycles <= base_cycles_) return 0;
   const uint64_t target = (until_cycles - base_cycles_) * static_cast<uint64_t>(rate_) / kTimerHz;

@@ -23,6 +23,9 @@ class WebAudio {
   bool started() const { return synth_ != nullptr; }
   // Renders the samples up to emulated time `until_cycles` into buffer(); returns how many.
   int render(uint64_t until_cycles);
+  // The speaker falls silent and the synth's next sample is emulated time `now_cycles`:
+  // after a step back, a pause or a change of speed, wherever emulated time now stands.
+  void restart(uint64_t now_cycles);
   const float* buffer() const { return buffer_.data(); }
 
  private:

@@ -26,4 +26,7 @@ void tess_js_sound();
 // A line for the person at the page: why the book runs without its pictures, a bad key
 // script.
 void tess_js_note(const char* text);
+// A short line about what the host did (a step back, a pause) for the page to show over the
+// picture for a moment.
+void tess_js_say(const char* text);
 }

@@ -4,9 +4,9 @@
 // like a run of the command line.
 #include <emscripten.h>
 
-#include <mutex>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,8 @@ struct Page {
   double start_ms = 0;
   WebAudio audio;
   WebPort* port = nullptr;  // while a run is on
+  Core* core = nullptr;
+  uint64_t ended_at = 0;  // emulated time the last run ended at
   std::vector<uint8_t> pixels;
   uint8_t palette[16][3] = {};
   CardWatch watch;  // what the canvas shows
@@ -39,9 +41,10 @@ Page& page() {
   return p;
 }
 
+// Emulated time where the page's clock stands, for the audio.
 uint64_t page_cycles() {
-  const double elapsed = emscripten_get_now() - page().start_ms;
-  return elapsed > 0 ? cycles_of_ms(elapsed) : 0;
+  const Page& p = page();
+  return p.port != nullptr ? p.port->emulated_now() : p.ended_at;
 }
 
 void scan(Page& p) {
@@ -56,13 +59,16 @@ void scan(Page& p) {
 int run_web(Session& session) {
   Page& p = page();
   p.start_ms = emscripten_get_now();
-  WebPort port(p.start_ms, session.options().clock_seconds, &p.audio);
+  WebPort port(p.machine, p.start_ms, session.options().clock_seconds, &p.audio);
   Core core(session, port);
   p.port = &port;
+  p.core = &core;
   const int status = core.run();
+  p.ended_at = port.emulated_now();
   p.port = nullptr;
+  p.core = nullptr;
   // The speaker falls silent with the program, ramping out as always.
-  p.audio.change({page_cycles(), 0});
+  p.audio.change({p.ended_at, 0});
   return status;
 }
 
@@ -87,6 +93,36 @@ EMSCRIPTEN_KEEPALIVE int tess_web_key(int shift) {
   if (word == 0) return 0;
   page().machine.post_key(word);
   return 1;
+}
+
+// A transport key or button: 1 back a step, 2 forward again, 3 pause or go on, 4 slower,
+// 5 faster, 6 the machine's own speed. Returns the line to show (paused, the speed), or
+// null when the core says its own.
+EMSCRIPTEN_KEEPALIVE const char* tess_web_transport(int action) {
+  Page& p = page();
+  if (p.port == nullptr || p.core == nullptr) return nullptr;
+  static std::string line;
+  switch (action) {
+    case 1:
+    case 2:
+      p.core->request(action == 1 ? Transport::kBack : Transport::kForward);
+      p.port->wake();
+      return nullptr;
+    case 3:
+      p.port->set_paused(!p.port->paused());
+      break;
+    case 4:
+    case 5:
+    case 6:
+      p.port->set_speed(action == 6 ? 0 : p.port->speed() + (action == 4 ? -1 : 1));
+      break;
+    default:
+      return nullptr;
+  }
+  static const char* const kSpeeds[] = {"\u00bc", "\u00bd", "1", "2", "4"};
+  line = p.port->paused() ? "paused" : std::string("speed ") + kSpeeds[p.port->speed() + 2];
+  if (!p.port->paused() && p.port->speed() != 0) line += ", no sound";
+  return line.c_str();
 }
 
 // The page's animation frame: puts the card's shown page on the canvas when the program ran

@@ -144,6 +144,18 @@ uint64_t AudioOut::position_cycles() {
   return pos <= 0 ? 0 : static_cast<uint64_t>(pos) * kTimerHz / static_cast<uint64_t>(rate_);
 }
 
+void AudioOut::restart() {
+  std::lock_guard<std::mutex> guard(lock_);
+  queue_.clear();
+  if (!synth_) return;
+  const uint64_t position = synth_->samples_rendered() * kTimerHz / static_cast<uint64_t>(rate_);
+  synth_->change({position, 0});
+  last_hz_ = 0;
+  last_cycles_ = 0;
+  // Unprimed, the alignment takes the whole distance to the clock at the next buffer.
+  align_ = std::make_unique<StreamAlign>(rate_);
+}
+
 void AudioOut::finish(uint64_t end_cycles) {
   if (device_ == 0) return;
   push({end_cycles, 0});

@@ -63,6 +63,9 @@ class AudioOut {
   void finish(uint64_t end_cycles);
   // Emulated time of the next sample the device gets.
   uint64_t position_cycles();
+  // Any thread: the speaker falls silent (ramping out) and the stream takes the emulated
+  // clock afresh, wherever it now stands: after a step back, a pause or a change of speed.
+  void restart();
 
  private:
   void refuse();

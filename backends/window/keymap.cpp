@@ -151,6 +151,28 @@ HostKey host_key(SDL_Scancode scancode, uint16_t mod) {
   if (ctrl && !alt && scancode == SDL_SCANCODE_F5) return HostKey::kScreenshot;
   if (ctrl && alt && is_function_key(scancode)) return HostKey::kSwallow;
   if (ctrl && scancode == SDL_SCANCODE_F9) return HostKey::kQuit;
+  if (scancode == SDL_SCANCODE_PAUSE || (ctrl && !alt && scancode == SDL_SCANCODE_P)) {
+    return HostKey::kPause;
+  }
+  if (ctrl && !alt) {
+    switch (scancode) {
+      case SDL_SCANCODE_LEFT:
+        return HostKey::kStepBack;
+      case SDL_SCANCODE_RIGHT:
+        return HostKey::kStepForward;
+      case SDL_SCANCODE_MINUS:
+      case SDL_SCANCODE_KP_MINUS:
+        return HostKey::kSlower;
+      case SDL_SCANCODE_EQUALS:
+      case SDL_SCANCODE_KP_PLUS:
+        return HostKey::kFaster;
+      case SDL_SCANCODE_0:
+      case SDL_SCANCODE_KP_0:
+        return HostKey::kNormalSpeed;
+      default:
+        break;
+    }
+  }
   if (scancode == SDL_SCANCODE_F11) return HostKey::kToggleFullscreen;
   if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) {
     return HostKey::kToggleFullscreen;

@@ -19,6 +19,12 @@ enum class HostKey {
   kScreenshot,        // PrintScreen, Ctrl+F5
   kSwallow,           // Ctrl+Alt+F-key: no console switch, nothing typed
   kQuit,              // Ctrl+F9: the book ends at once, status 0, as emulators have it
+  kStepBack,          // Ctrl+Left: back to the key wait before the current one
+  kStepForward,       // Ctrl+Right: forward again to the step stepped back from
+  kPause,             // Pause, Ctrl+P: the emulated clock stops and goes on
+  kSlower,            // Ctrl+Minus: half the speed, down to a quarter
+  kFaster,            // Ctrl+Plus (Ctrl+Equals): twice the speed, up to four times
+  kNormalSpeed,       // Ctrl+0: the machine's own speed
 };
 HostKey host_key(SDL_Scancode scancode, uint16_t mod);
 

@@ -1,6 +1,7 @@
-// The window's emulated clock, counted in timer input cycles since the program started, and
-// the one way the window back end and the audio output wait on it. The real clock follows
-// monotonic time; tests hand in a manual one, so pacing, naps and tick delivery are exact.
+// The host's clock as the window sees it, counted in timer input cycles since the run
+// started, and the one way the window back end and the audio output wait on it. The real
+// clock follows monotonic time; tests hand in a manual one, so naps, pacing and the audio
+// stream's timing are exact.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,9 @@ namespace pc::sdl {
 
 class WindowClock {
  public:
+  // Emulated times from here on are taken as never: a thousand years.
+  static constexpr uint64_t kNoDeadline = 1000ull * 365 * 24 * 3600 * kTimerHz;
+
   virtual ~WindowClock() = default;
   // Any thread.
   virtual uint64_t cycles() const = 0;
@@ -63,8 +67,6 @@ class RealClock final : public WindowClock {
         (static_cast<unsigned __int128>(cycles) * 1000000000u + kTimerHz - 1) / kTimerHz;
     return start_ + std::chrono::nanoseconds(static_cast<int64_t>(ns));
   }
-  // Emulated times from here on are taken as never: a thousand years.
-  static constexpr uint64_t kNoDeadline = 1000ull * 365 * 24 * 3600 * kTimerHz;
   // Time 0 is now; only before any other thread reads the clock.
   void restart() { start_ = Steady::now(); }
 

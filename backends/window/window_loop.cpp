@@ -21,6 +21,14 @@ namespace {
 constexpr uint32_t kNoteMs = 3000;
 // How long a word about the picture library stays: over the opening picture's reveal.
 constexpr uint32_t kNoticeMs = 10000;
+// How long a line about the transport stays.
+constexpr uint32_t kLineMs = 2000;
+
+std::string speed_line(int step) {
+  static const char* const kSpeeds[] = {"\u00bc", "\u00bd", "1", "2", "4"};
+  const std::string speed = kSpeeds[step - WindowPort::kSlowest];
+  return "speed " + speed + (step == 0 ? "" : ", no sound");
+}
 
 void take_screenshot(Display& display, const VideoCard& card) {
   Screenshot shot;
@@ -77,6 +85,10 @@ class EventLoop {
   void key_down(const SDL_KeyboardEvent& key);
   void look_at_card();
   void update_cursor();
+  void show_line(const std::string& line) {
+    run_.display.show_note(line, SDL_GetTicks() + kLineMs);
+    force_ = true;
+  }
 
   WindowRun& run_;
   Machine& machine_;
@@ -103,7 +115,8 @@ void EventLoop::key_down(const SDL_KeyboardEvent& key) {
   unchanged_ = 0;
   const SDL_Scancode sc = key.keysym.scancode;
   const uint16_t mod = key.keysym.mod;
-  switch (host_key(sc, mod)) {
+  const HostKey host = host_key(sc, mod);
+  switch (host) {
     case HostKey::kToggleFullscreen:
       if (key.repeat == 0) run_.display.toggle_fullscreen();
       break;
@@ -118,6 +131,28 @@ void EventLoop::key_down(const SDL_KeyboardEvent& key) {
     case HostKey::kQuit:
       quit();
       break;
+    case HostKey::kStepBack:
+    case HostKey::kStepForward:
+      run_.core.request(host == HostKey::kStepBack ? Transport::kBack : Transport::kForward);
+      run_.port.wake();
+      break;
+    case HostKey::kPause:
+      if (key.repeat == 0) {
+        const bool paused = !run_.port.paused();
+        run_.port.set_paused(paused);
+        show_line(paused ? "paused" : speed_line(run_.port.speed()));
+      }
+      break;
+    case HostKey::kSlower:
+    case HostKey::kFaster:
+    case HostKey::kNormalSpeed: {
+      const int speed = host == HostKey::kNormalSpeed ? 0
+                        : host == HostKey::kSlower    ? run_.port.speed() - 1
+                                                      : run_.port.speed() + 1;
+      run_.port.set_speed(speed);
+      show_line(speed_line(run_.port.speed()) + (run_.port.paused() ? ", paused" : ""));
+      break;
+    }
     case HostKey::kNone:
       if (const uint16_t word = bios_key_word(sc, mod); word != 0) {
         machine_.post_key(word);
@@ -226,6 +261,7 @@ void EventLoop::run() {
       run_.display.show_note(notice, SDL_GetTicks() + kNoticeMs);
       force_ = true;
     }
+    if (run_.port.take_line(&notice)) show_line(notice);
     if (run_.display.note_ran_out(SDL_GetTicks())) force_ = true;
     if (Session::stop_signal() != 0) quit();
     if (run_.done.load(std::memory_order_acquire)) break;

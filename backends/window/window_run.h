@@ -20,7 +20,7 @@ namespace pc::sdl {
 
 struct WindowRun {
   WindowRun(Session& s, uint32_t start_of_day)
-      : session(s), port(clock, start_of_day), core(s, port), audio(clock) {}
+      : session(s), port(clock, start_of_day), core(s, port), audio(port.emulated_clock()) {}
 
   Session& session;
   RealClock clock;
@@ -59,5 +59,8 @@ void log_frame(const Display& display);
 // Any thread: blocks until the run in progress has started SDL's events, so that an event
 // pushed from the program's thread (which starts before the window) is not dropped.
 void wait_for_window_events();
+// Any thread: how many times the run in progress has begun to wait for the person; 0 when
+// no run is in progress.
+uint64_t window_person_waits();
 
 }  // namespace pc::sdl

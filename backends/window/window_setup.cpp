@@ -17,6 +17,8 @@ namespace {
 
 // Whether a run's SDL events are running, for wait_for_window_events().
 std::atomic<bool> g_events_running{false};
+// The run in progress, for window_person_waits().
+std::atomic<WindowRun*> g_run{nullptr};
 
 // As close to the process's start as this code gets, for the start-up figure.
 const auto g_loaded = std::chrono::steady_clock::now();
@@ -140,6 +142,11 @@ void wait_for_window_events() {
   while (!g_events_running.load()) std::this_thread::yield();
 }
 
+uint64_t window_person_waits() {
+  const WindowRun* run = g_run.load();
+  return run != nullptr ? run->port.person_waits() : 0;
+}
+
 bool set_up(WindowRun& run, int* status) {
   *status = 1;
   run.timing = timing_wanted();
@@ -193,10 +200,12 @@ int run_window(Session& session) {
   {
     // The window and the audio device go before SDL does.
     WindowRun run(session, local_seconds_of_day());
+    g_run.store(&run);
     if (set_up(run, &status)) {
       event_loop(run);
       status = tear_down(run);
     }
+    g_run.store(nullptr);
     sdl_started = run.sdl_started;
   }
   g_events_running.store(false);

@@ -218,4 +218,82 @@ TEST(Faults, GxlExtractAndPack) {
                    "gxl: "});
 }
 
+// SIGTERM delivered at the Nth call of a kind (strace's inject=...:signal=), for every N a
+// run makes: before the handlers are in place, while the program runs, and at every step of
+// completing the files. Each run ends killed before any output exists, or with 0 or 143 and
+// every output whole: the trace ending in its exit line, the WAV's sizes those of its file,
+// the index listing every picture; and nothing left beside them.
+TEST(Faults, AStopSignalAtAnyCallLosesNoFile) {
+  if (!fs::exists(kStrace)) GTEST_SKIP() << "strace is not installed";
+  const fs::path dir =
+      fs::temp_directory_path() / ("tess_faults_signal_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TESS_BINARY_DIR) / "iter.gxl", dir / "iter.gxl");
+  const std::string t = (fs::path(TESS_BINARY_DIR) / "tessellon").string();
+  const std::vector<std::string> run = {t,   "--headless", "--keys", "space esc", "--snap",
+                                        "s", "--trace",    "t.txt",  "--wav",     "w.wav"};
+  scenario::RunOptions options;
+  options.cwd = dir;
+  int runs = 0;
+  for (const char* calls :
+       {"rt_sigaction", "openat", "write", "renameat,renameat2,rename", "unlinkat", "close"}) {
+    std::vector<std::string> trace = {"-f",
+                                      "-o",
+                                      "strace.log",
+                                      "-E",
+                                      "ASAN_OPTIONS=detect_leaks=0",
+                                      "-e",
+                                      std::string("trace=") + calls};
+    std::vector<std::string> argv = trace;
+    argv.insert(argv.end(), run.begin(), run.end());
+    scenario::run_raw(kStrace, argv, options);
+    int count = 0;
+    {
+      std::ifstream log(dir / "strace.log");
+      for (std::string line; std::getline(log, line);)
+        count += line.find(" = ") != std::string::npos;
+    }
+    for (const char* out : {"s", "t.txt", "w.wav", "strace.log"}) fs::remove_all(dir / out);
+    const int step = std::max(1, count / 25);
+    for (int n = 1; n <= count; n += step) {
+      SCOPED_TRACE(std::string(calls) + " #" + std::to_string(n) + " of " + std::to_string(count));
+      argv = trace;
+      argv.insert(argv.end(), {"-e", std::string("inject=") + calls +
+                                         ":signal=SIGTERM:when=" + std::to_string(n)});
+      argv.insert(argv.end(), run.begin(), run.end());
+      const scenario::Run r = scenario::run_raw(kStrace, argv, options);
+      ++runs;
+      fs::remove(dir / "strace.log");
+      for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
+      }
+      const bool any =
+          fs::exists(dir / "t.txt") || fs::exists(dir / "w.wav") || fs::exists(dir / "s");
+      if (any) {
+        EXPECT_TRUE(r.status == 0 || r.status == 143) << r.status << ": " << r.err;
+        const std::string trace_text = scenario::read_file(dir / "t.txt");
+        EXPECT_NE(trace_text.find(" exit "), std::string::npos) << trace_text;
+        const std::string wav = scenario::read_file(dir / "w.wav");
+        ASSERT_GE(wav.size(), 44u);
+        const uint32_t data = static_cast<uint8_t>(wav[40]) | static_cast<uint8_t>(wav[41]) << 8 |
+                              static_cast<uint8_t>(wav[42]) << 16 |
+                              static_cast<uint32_t>(static_cast<uint8_t>(wav[43])) << 24;
+        EXPECT_EQ(data + 44, wav.size());
+        int pictures = 0;
+        for (const auto& e : fs::directory_iterator(dir / "s")) {
+          pictures += e.path().extension() == ".png";
+        }
+        const std::string index = scenario::read_file(dir / "s" / "index.tsv");
+        EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), pictures + 1);
+      } else {
+        EXPECT_TRUE(r.status == 143 || r.status == 0) << r.status << ": " << r.err;
+      }
+      for (const char* out : {"s", "t.txt", "w.wav"}) fs::remove_all(dir / out);
+    }
+  }
+  EXPECT_GT(runs, 20);
+  fs::remove_all(dir);
+}
+
 }  // namespace

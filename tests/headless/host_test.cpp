@@ -104,7 +104,7 @@ TEST(Host, HelpAndVersion) {
       EXPECT_EQ(line.find_first_not_of(' '), 22u) << line;
     }
   }
-  EXPECT_EQ(terms, 16);
+  EXPECT_EQ(terms, 24);
   const scenario::Run version = scenario::run_raw("tess_probe", {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "tessellon 1.1.0\n");

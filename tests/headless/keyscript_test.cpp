@@ -65,3 +65,90 @@ TEST(KeyScript, MalformedScriptsNameTheBadToken) {
 }
 
 }  // namespace
+
+namespace recordings {
+
+TEST(Recording, WrittenTextParsesBackToTheSameKeysAndHeader) {
+  pc::ScriptHeader header;
+  header.recording = true;
+  header.has_clock = true;
+  header.clock_seconds = 9 * 3600 + 5 * 60 + 7;
+  header.has_pace = true;
+  header.paced = true;
+  std::vector<pc::ScriptKey> keys;
+  // Named keys, characters, and words no name or character gives (Ctrl+C, Alt+X, a shifted
+  // keypad key) all come back as themselves.
+  const uint16_t words[] = {0x3920, 0x1E61, 0x1E41, 0x2E03, 0x2D00, 0x4838, 0x011B};
+  uint64_t at = 0;
+  for (uint16_t word : words) {
+    pc::ScriptKey k;
+    k.word = word;
+    k.recorded = true;
+    k.call = at * 7;
+    k.nap = at * 3;
+    k.cycles = at * 65536 + 12;
+    keys.push_back(k);
+    ++at;
+  }
+  const std::string text = pc::recording_text(header, keys);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "tessellon-recording 1 clock=09:05:07 pace=paced");
+  std::vector<pc::ScriptKey> back;
+  pc::ScriptHeader back_header;
+  std::string error;
+  ASSERT_TRUE(pc::parse_key_script(text, &back, &error, &back_header)) << error;
+  EXPECT_TRUE(back_header.recording);
+  EXPECT_EQ(back_header.clock_seconds, header.clock_seconds);
+  EXPECT_TRUE(back_header.has_pace && back_header.paced);
+  ASSERT_EQ(back.size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(back[i].word, keys[i].word) << i;
+    EXPECT_TRUE(back[i].recorded);
+    EXPECT_FALSE(back[i].timed);
+    EXPECT_EQ(back[i].call, keys[i].call);
+    EXPECT_EQ(back[i].nap, keys[i].nap);
+    EXPECT_EQ(back[i].cycles, keys[i].cycles);
+  }
+}
+
+TEST(Recording, AHandWrittenOneIsAnOrdinaryScript) {
+  std::vector<pc::ScriptKey> keys;
+  pc::ScriptHeader header;
+  std::string error;
+  ASSERT_TRUE(pc::parse_key_script("@0.0/0 space @12.3/70000 0x1C0D", &keys, &error, &header))
+      << error;
+  EXPECT_FALSE(header.recording) << "no first line: a script, not a recording";
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1].word, 0x1C0D);
+  EXPECT_EQ(keys[1].call, 12u);
+  EXPECT_EQ(keys[1].nap, 3u);
+  EXPECT_EQ(keys[1].cycles, 70000u);
+}
+
+TEST(Recording, BadRecordingsAreRefusedWithTheirReason) {
+  const struct {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"tessellon-recording 2 clock=12:00:00\n@0.0/0 space",
+       "version 2; this tessellon reads version 1"},
+      {"tessellon-recording\n", "names its version"},
+      {"tessellon-recording 1 speed=2\n", "unknown field 'speed=2'"},
+      {"tessellon-recording 1 clock=25:00:00\n", "unknown field 'clock=25:00:00'"},
+      {"@0.0/0 space enter", "recorded (@CALL.NAP/CYCLES) or none"},
+      {"enter @0.0/0 space", "recorded (@CALL.NAP/CYCLES) or none"},
+      {"@5.1/100 a @4.1/200 b", "comes before the key ahead of it"},
+      {"@5.1/100 a @5.1/90 b", "comes before the key ahead of it"},
+      {"@5.1 a", "bad moment '@5.1'"},
+      {"@5.1/100", "has no key after it"},
+      {"+10 @5.1/100 a", "follows '+10'"},
+      {"0x12G4", "unknown key '0x12G4'"},
+  };
+  for (const auto& c : cases) {
+    std::vector<pc::ScriptKey> keys;
+    std::string error;
+    EXPECT_FALSE(pc::parse_key_script(c.text, &keys, &error)) << c.text;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.text << ": " << error;
+  }
+}
+
+}  // namespace recordings

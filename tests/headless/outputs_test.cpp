@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -88,7 +91,18 @@ TEST(Outputs, AnOutputThatIsAnInputOrAnotherOutputIsRefusedUpFront) {
       {"--snap", "snaps", "--trace", "snaps/trace.txt"},
       {"--snap", "snaps", "--wav", "snaps"},
       {"--trace", "kept.txt", "--snap", "/dev/full"},
+      // A dangling link leads to the file it would make, which the other output writes.
+      {"--trace", "dangling", "--wav", "t2.txt"},
+      {"--dir", "sub", "--trace", "to-library"},
+      {"--keys-file", "snaps/index.tsv", "--snap", "snaps"},
+      {"--keys-file", "snaps/0000.png", "--snap", "snaps"},
+      {"--wav", "/dev/stdout", "--trace", "/dev/stdout"},
   };
+  fs::create_symlink("t2.txt", f.dir / "dangling");
+  fs::copy_file(f.dir / "iter.gxl", f.dir / "sub" / "iter.gxl");
+  fs::create_symlink("sub/iter.gxl", f.dir / "to-library");
+  f.write("snaps/index.tsv", "esc esc");
+  f.write("snaps/0000.png", "esc esc");
   for (std::vector<std::string> argv : cases) {
     const std::string what = argv[argv.size() - 2] + " " + argv.back();
     argv.insert(argv.begin(), "--headless");
@@ -99,8 +113,150 @@ TEST(Outputs, AnOutputThatIsAnInputOrAnotherOutputIsRefusedUpFront) {
     EXPECT_EQ(f.read("kept.txt"), "what was there") << what;
   }
   EXPECT_EQ(f.read("iter.gxl"), library);
+  EXPECT_EQ(f.read("sub/iter.gxl"), library);
+  EXPECT_EQ(f.read("snaps/index.tsv"), "esc esc");
+  EXPECT_EQ(f.read("snaps/0000.png"), "esc esc");
   EXPECT_FALSE(fs::exists(f.dir / "new.wav"));
+  EXPECT_FALSE(fs::exists(f.dir / "t2.txt"));
   EXPECT_EQ(f.hidden(), 0);
+}
+
+// Standard input, as the key script, is an input by any of its names.
+TEST(Outputs, StandardInputAsTheKeyScriptIsNeverWrittenOver) {
+  Folder f;
+  f.write("k.txt", "space esc esc");
+  for (const char* output : {"--trace /dev/stdin", "--wav /proc/self/fd/0", "--trace k.txt"}) {
+    const scenario::Run run =
+        f.shell(std::string("\"$T\" --headless --keys-file - ") + output + " < k.txt");
+    EXPECT_EQ(run.status, 2) << output << ": " << run.err;
+    EXPECT_EQ(count_lines(run.err), 1) << run.err;
+    EXPECT_EQ(f.read("k.txt"), "space esc esc") << output;
+  }
+  EXPECT_EQ(f.hidden(), 0);
+}
+
+// FIFOs, pipes and terminals are streams: written in place, never waited on when nothing
+// reads them, and a reader that goes ends the run with one line and the other files whole.
+TEST(Outputs, StreamsAreWrittenInPlaceAndNeverWaitedOn) {
+  Folder f;
+  ASSERT_EQ(::mkfifo((f.dir / "fifo").c_str(), 0666), 0);
+  fs::create_symlink("fifo", f.dir / "to-fifo");
+  for (const char* output : {"--trace fifo", "--wav to-fifo"}) {
+    const scenario::Run run =
+        f.shell(std::string("exec \"$T\" --headless --keys 'esc esc' ") + output);
+    EXPECT_EQ(run.status, 2) << output << ": " << run.err;
+    EXPECT_NE(run.err.find("nothing reads from it"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(f.run({"--headless", "--keys", "esc esc", "--trace", "t.txt"}).status, 0);
+  const std::string whole = f.read("t.txt");
+  // The shell holds the FIFO open for reading; the trace fits in its buffer.
+  const scenario::Run read = f.shell(
+      "exec 3<>fifo; \"$T\" --headless --keys 'esc esc' --trace fifo; s=$?; "
+      "head -c $(stat -c %s t.txt) <&3 > got.txt; exit $s");
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(f.read("got.txt"), whole);
+  fs::remove(f.dir / "t.txt");
+  const scenario::Run cut = f.shell(
+      "\"$T\" --headless --keys 'esc esc' --wav /dev/stdout --trace t.txt | head -c 100 > "
+      "/dev/null; exit ${PIPESTATUS[0]}");
+  EXPECT_EQ(cut.status, 2) << cut.err;
+  EXPECT_EQ(count_lines(cut.err), 1) << cut.err;
+  EXPECT_NE(cut.err.find("/dev/stdout"), std::string::npos) << cut.err;
+  // The run stopped where the reader went, its trace whole to there.
+  const std::string trace = f.read("t.txt");
+  EXPECT_EQ(whole.rfind(trace.substr(0, trace.rfind('\n', trace.size() - 2) + 1), 0), 0u);
+  EXPECT_NE(trace.substr(trace.rfind('\n', trace.size() - 2)).find(" exit "), std::string::npos)
+      << trace;
+  EXPECT_EQ(f.hidden(), 0);
+}
+
+// A key script comes from a regular file, or from standard input, within 64 MiB; anything
+// that may never end is refused at once with one line.
+TEST(Outputs, KeyScriptsThatMayNeverEndAreRefused) {
+  Folder f;
+  ASSERT_EQ(::mkfifo((f.dir / "fifo").c_str(), 0666), 0);
+  fs::create_directory(f.dir / "folder");
+  // Sparse: as large as it says, without the disk.
+  { std::ofstream(f.dir / "huge.txt"); }
+  fs::resize_file(f.dir / "huge.txt", (std::uintmax_t{64} << 20) + 1);
+  const struct {
+    const char* command;
+    const char* says;
+  } cases[] = {
+      {"--keys-file fifo", "a FIFO"},
+      {"--keys-file /dev/zero", "a device"},
+      {"--keys-file folder", "a folder"},
+      {"--keys-file huge.txt", "larger than 64 MiB"},
+      {"--keys-file - < /dev/zero", "larger than 64 MiB"},
+      {"--keys-file - < huge.txt", "larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    const scenario::Run run =
+        f.shell(std::string("ulimit -v 1000000; exec \"$T\" --headless ") + c.command);
+    EXPECT_EQ(run.status, 2) << c.command << ": " << run.err;
+    EXPECT_EQ(count_lines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.command << ": " << run.err;
+  }
+}
+
+// Every path in a message is shown escaped, the ones told at the end of a run too.
+TEST(Outputs, PathsInMessagesAreEscaped) {
+  Folder f;
+  const std::string name = "bad\x1b[2J\xc2\x9b\xff";
+  const scenario::Run run = f.shell(
+      "trap '' XFSZ; ulimit -f 4; exec \"$T\" --headless --keys "
+      "'space esc' --wav $'bad\\x1b[2J\\xc2\\x9b\\xff'");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("\xc2\x9b"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("bad\\x1B[2J\\xC2\\x9B\\xFF"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(f.dir / name));
+  EXPECT_EQ(f.hidden(), 0);
+}
+
+// --snap-limit: the folder holds the snapshots before the one that would pass it, whole,
+// with the other outputs; the run stops there with one line.
+TEST(Outputs, TheSnapshotBudgetStopsTheRunWithEverythingComplete) {
+  Folder f;
+  const scenario::Run run =
+      f.run({"--headless", "--keys", "space right enter space space", "--snap", "s", "--snap-on",
+             "every=1", "--snap-limit", "200K", "--trace", "t.txt"});
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(count_lines(run.err), 1) << run.err;
+  EXPECT_NE(run.err.find("--snap-limit"), std::string::npos) << run.err;
+  uintmax_t bytes = 0;
+  int pictures = 0;
+  for (const auto& e : fs::directory_iterator(f.dir / "s")) {
+    bytes += fs::file_size(e.path());
+    pictures += e.path().extension() == ".png";
+  }
+  EXPECT_LE(bytes, 200u << 10);
+  EXPECT_GT(pictures, 10);
+  EXPECT_EQ(count_lines(f.read("s/index.tsv")), pictures + 1);
+  EXPECT_NE(f.read("t.txt").find(" exit "), std::string::npos);
+  EXPECT_EQ(f.hidden(), 0);
+  for (const char* bad : {"", "12X", "K", "1.5G"}) {
+    EXPECT_EQ(f.run({"--headless", "--snap", "s", "--snap-limit", bad}).status, 2) << bad;
+  }
+}
+
+// A run killed outright leaves its temporaries; the next run beside them removes those of
+// processes that are gone, and no other file.
+TEST(Outputs, StaleTemporariesOfDeadRunsAreRemoved) {
+  Folder f;
+  const scenario::Run killed = f.shell(
+      "\"$T\" --headless --keys 'space +43200000 esc' --wav w.wav --trace t.txt --snap s & p=$!; "
+      "until ls -a | grep -q '^\\.w\\.wav\\.tmp-'; do sleep 0.05; done; kill -KILL $p; wait $p; "
+      "ls -a");
+  EXPECT_NE(killed.out.find(".w.wav.tmp-"), std::string::npos) << killed.out;
+  EXPECT_NE(killed.out.find(".s.new-"), std::string::npos) << killed.out;
+  f.write(".w.wav.tmp-notapid", "not ours");
+  ASSERT_EQ(f.run({"--headless", "--keys", "esc esc", "--wav", "w.wav", "--trace", "t.txt",
+                   "--snap", "s"})
+                .status,
+            0);
+  EXPECT_EQ(f.hidden(), 1);
+  EXPECT_EQ(f.read(".w.wav.tmp-notapid"), "not ours");
 }
 
 // A second run into the folder of a first replaces its snapshots as a whole; a folder that

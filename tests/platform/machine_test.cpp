@@ -65,10 +65,15 @@ TEST_F(KeyboardTest, BlockingReadWaitsOnTheBackEndAndTracesKeys) {
   EXPECT_THROW(dos::getch(), ProgramExit) << "the back end ends a run whose keys ran out";
 }
 
-TEST_F(KeyboardTest, PostedKeysArriveAtTheNextServiceAndQuitEndsTheProgram) {
+TEST_F(KeyboardTest, PostedKeysWaitForTheBackEndAndQuitEndsTheProgram) {
   machine().post_key(kEnter);
-  EXPECT_TRUE(machine().keyboard.empty());
-  EXPECT_EQ(dos::kbhit(), 1);
+  machine().service();
+  EXPECT_TRUE(machine().keyboard.empty()) << "only the back end types a posted key";
+  EXPECT_TRUE(machine().keys_posted());
+  std::vector<uint16_t> taken;
+  machine().take_posted_keys(&taken);
+  EXPECT_EQ(taken, std::vector<uint16_t>{kEnter});
+  EXPECT_FALSE(machine().keys_posted());
   machine().post_quit();
   EXPECT_TRUE(machine().quit_posted());
   try {
@@ -85,10 +90,7 @@ TEST_F(KeyboardTest, KeysPostedFromAnotherThreadArriveInOrder) {
     for (uint16_t i = 1; i <= 15; ++i) machine().post_key(i);
   });
   std::vector<uint16_t> got;
-  while (got.size() < 15) {
-    machine().service();
-    while (!machine().keyboard.empty()) got.push_back(machine().keyboard.pop());
-  }
+  while (got.size() < 15) machine().take_posted_keys(&got);
   typist.join();
   for (uint16_t i = 0; i < 15; ++i) ASSERT_EQ(got[i], i + 1);
 }
@@ -181,18 +183,20 @@ TEST_P(InterruptTest, HandlerChainRunsOncePerTickBoundary) {
   dos::setvect(0x1C, nullptr);
 }
 
-TEST_P(InterruptTest, KeysPostedBetweenTicksArriveAtTheNextCall) {
+TEST_P(InterruptTest, APostedKeyWaitsWhileTicksComeOnTime) {
   ticks_seen = 0;
   dos::setvect(0x1C, count_tick);
   backend.cycles = kCyclesPerTick / 2;
   machine().post_key(kEnter);
   machine().service();
-  ASSERT_EQ(machine().keyboard.size(), 1) << "nothing is due on the clock, but a key waits";
-  EXPECT_EQ(machine().keyboard.pop(), kEnter);
+  EXPECT_TRUE(machine().keyboard.empty()) << "the back end types it, at a moment it can name";
   EXPECT_EQ(ticks_seen, 0);
   backend.cycles = kCyclesPerTick;  // exactly on the boundary
   machine().service();
   EXPECT_EQ(ticks_seen, 1);
+  std::vector<uint16_t> taken;
+  machine().take_posted_keys(&taken);
+  EXPECT_EQ(taken, std::vector<uint16_t>{kEnter});
   dos::setvect(0x1C, nullptr);
 }
 

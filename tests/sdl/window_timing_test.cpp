@@ -28,8 +28,7 @@ class WindowTiming : public ::testing::Test {
     session_ = std::make_unique<pc::Session>(m_, pc::Options{}, std::move(keys), nullptr);
     port_ = std::make_unique<pc::sdl::WindowPort>(clock_, 12 * 3600);
     core_ = std::make_unique<pc::Core>(*session_, *port_);
-    m_.attach(core_.get());
-    m_.reset();
+    core_->start();
   }
   pc::KeyPlayer& keys() { return session_->keys(); }
   void TearDown() override {
@@ -51,7 +50,7 @@ TEST_F(WindowTiming, ASleepEndsOnceAKeyHasArrivedWhicheverNapTookIt) {
   // A hooked handler makes the sleep nap from tick to tick.
   m_.set_vector(0x1C, &no_tick_work);
   // The event thread posts a key; before it can wake the sleeper, the nap runs out and the
-  // machine takes the key on its own. The wake-up comes only at the next wait.
+  // core takes the key after it. The wake-up comes only at the next wait.
   int waits = 0;
   clock_.on_wait = [&] {
     if (++waits == 1) {
@@ -63,7 +62,7 @@ TEST_F(WindowTiming, ASleepEndsOnceAKeyHasArrivedWhicheverNapTookIt) {
   core_->sleep_until(5 * kTimerHz);
   EXPECT_EQ(m_.keyboard.size(), 1);
   EXPECT_EQ(m_.keyboard.peek(), 0x011B);
-  EXPECT_EQ(clock_.cycles(), kCyclesPerTick) << "the sleep ran on past the nap that took the key";
+  EXPECT_EQ(m_.cycles(), kCyclesPerTick) << "the sleep ran on past the nap that took the key";
   EXPECT_EQ(waits, 1);
 }
 
@@ -74,7 +73,7 @@ TEST_F(WindowTiming, APostedKeyOrQuitCutsASleepAtOnce) {
     port_->wake();
   };
   core_->sleep_until(5 * kTimerHz);
-  EXPECT_EQ(clock_.cycles(), 0u);
+  EXPECT_EQ(m_.cycles(), 0u);
   EXPECT_EQ(m_.keyboard.pop(), 0x1C0D);
 
   clock_.on_wait = [&] {
@@ -87,7 +86,7 @@ TEST_F(WindowTiming, APostedKeyOrQuitCutsASleepAtOnce) {
   } catch (const pc::ProgramExit& end) {
     EXPECT_EQ(end.status, 0);
   }
-  EXPECT_EQ(clock_.cycles(), 0u);
+  EXPECT_EQ(m_.cycles(), 0u);
 }
 
 TEST_F(WindowTiming, ScriptKeysArePlainAtKeyWaitsAndTimedAtTheirDueCycle) {
@@ -95,21 +94,26 @@ TEST_F(WindowTiming, ScriptKeysArePlainAtKeyWaitsAndTimedAtTheirDueCycle) {
   clock_.set(1000);
   core_->wait_key();
   EXPECT_EQ(m_.keyboard.pop(), 0x1E61);
-  EXPECT_EQ(clock_.cycles(), 1000u) << "a plain key is typed at once";
+  EXPECT_EQ(m_.cycles(), 0u) << "a plain key is typed at once, before any nap";
   core_->wait_key();
-  // 300 ms is 357,954 cycles rounded up, counted from the moment a was typed.
-  EXPECT_EQ(clock_.cycles(), 1000u + 357954);
+  // 300 ms is 357,954 cycles rounded up, counted from the moment a was typed, and comes when
+  // the host's clock, mapped from the run's start, says so.
+  EXPECT_EQ(m_.cycles(), 357954u);
+  EXPECT_EQ(clock_.cycles(), 357954u);
   EXPECT_EQ(m_.keyboard.pop(), 0x3062);
   EXPECT_EQ(m_.keyboard.pop(), 0x2E63) << "c is due with b";
 }
 
-TEST_F(WindowTiming, ALateWakeUpDoesNotStretchTheScript) {
+TEST_F(WindowTiming, AProgramBehindTheHostsClockIsLetOffTheLagNotRushed) {
   start("+100 a +100 b");
-  // The program is busy past both due times; each key keeps its own due time.
+  // The host's clock runs a second ahead (a loaded machine): emulated time does not jump,
+  // and each key still comes at its own moment.
   clock_.set(kTimerHz);
-  core_->keyboard_polled();
-  EXPECT_EQ(m_.keyboard.size(), 2);
-  EXPECT_EQ(keys().last_due(), 2 * pc::cycles_of_ms_ceil(100));
+  core_->sleep_until(kTimerHz / 2);
+  EXPECT_EQ(m_.cycles(), pc::cycles_of_ms_ceil(100));
+  EXPECT_EQ(m_.keyboard.size(), 1);
+  EXPECT_EQ(clock_.cycles(), kTimerHz + pc::cycles_of_ms_ceil(100))
+      << "from where the host's clock stood, the 100 ms took 100 ms";
 }
 
 int g_ticks = 0;
@@ -126,7 +130,7 @@ TEST_F(WindowTiming, EveryTickIsDeliveredAtItsOwnCycleWhileTheProgramWaitsForAKe
   g_worst_lag = 0;
   m_.set_vector(0x1C, &count_tick);
   core_->wait_key();
-  EXPECT_EQ(clock_.cycles(), pc::cycles_of_ms_ceil(600));
+  EXPECT_EQ(m_.cycles(), pc::cycles_of_ms_ceil(600));
   EXPECT_EQ(g_ticks, static_cast<int>(pc::cycles_of_ms_ceil(600) / kCyclesPerTick));
   EXPECT_EQ(g_worst_lag, 0u);
 }
@@ -136,17 +140,17 @@ TEST_F(WindowTiming, DrawingRunsAtMostTheSlackAheadAndIdleEarnsNoBurst) {
   using pc::kPaceSlackCycles;
   start();
   core_->sleep_until(kTimerHz / 4);  // idle: the pace starts afresh from now
-  const uint64_t t0 = clock_.cycles();
+  const uint64_t t0 = m_.cycles();
   ASSERT_EQ(t0, kTimerHz / 4);
   const uint64_t free_calls = kPaceSlackCycles / kDrawCallCycles;
   for (uint64_t i = 0; i < free_calls; ++i) core_->drew();
-  EXPECT_EQ(clock_.cycles(), t0) << "within the slack, drawing never waits";
+  EXPECT_EQ(m_.cycles(), t0) << "within the slack, drawing never waits";
   core_->drew();
-  EXPECT_EQ(clock_.cycles(), t0 + (free_calls + 1) * kDrawCallCycles);
+  EXPECT_EQ(m_.cycles(), t0 + (free_calls + 1) * kDrawCallCycles);
   for (uint64_t n = free_calls + 2; n <= 1200; ++n) {
     core_->drew();
-    ASSERT_LE(clock_.cycles(), t0 + n * kDrawCallCycles) << n;
-    ASSERT_GE(clock_.cycles() + kPaceSlackCycles, t0 + n * kDrawCallCycles) << n;
+    ASSERT_LE(m_.cycles(), t0 + n * kDrawCallCycles) << n;
+    ASSERT_GE(m_.cycles() + kPaceSlackCycles, t0 + n * kDrawCallCycles) << n;
   }
 }
 
@@ -157,7 +161,7 @@ TEST_F(WindowTiming, ABusyTickPauseNapsToTheTickInsteadOfSpinning) {
   while (dos::biostime(0, 0) - from < 10) {
     ASSERT_LT(++polls, 100000) << "the clock never moved: the poll never napped";
   }
-  EXPECT_EQ(clock_.cycles() % kCyclesPerTick, 0u) << "the last nap ends at a tick";
+  EXPECT_EQ(m_.cycles() % kCyclesPerTick, 0u) << "the last nap ends at a tick";
   // Ten ticks cost a few dozen naps of 50 polls each, not a spin.
   EXPECT_LT(polls, 2000);
   EXPECT_LT(clock_.waits(), 40);
@@ -216,7 +220,7 @@ TEST_F(WindowTiming, AWordAboutTheLibraryReachesTheDisplayOnce) {
 TEST_F(WindowTiming, AnIdleKeyWaitNapsStraightToItsKeyWithNoTickHooked) {
   start("+600 a");
   core_->wait_key();
-  EXPECT_EQ(clock_.cycles(), pc::cycles_of_ms_ceil(600));
+  EXPECT_EQ(m_.cycles(), pc::cycles_of_ms_ceil(600));
   EXPECT_EQ(clock_.waits(), 1) << "nothing watches the ticks, so none wakes the wait";
   EXPECT_EQ(m_.keyboard.pop(), 0x1E61);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gxkit/gxkit.h"
 #include "gxkit/library_format.h"
 
 namespace {
@@ -395,6 +397,85 @@ TEST_F(Gxl, VerifyNamesDuplicateAndMalformedEntries) {
       << r.out;
   EXPECT_NE(r.out.find("entry 3 lower.PCX"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("entry 4 W*.PCX"), std::string::npos) << r.out;
+}
+
+// An entry whose size field claims far more than any picture costs memory for what is read,
+// not for what it claims: a sparse library of 1 GiB, verified, extracted and listed under a
+// bound on memory far below the claim.
+TEST_F(Gxl, AnEntryClaimingAGibibyteIsReadWithinBoundedMemory) {
+  const std::vector<uint8_t> px(16, 3);
+  const uint8_t palette[48] = {};
+  gx::LibraryEntry e{"BIG.PCX", gx::encode_pcx(4, 4, px.data(), palette)};
+  std::vector<uint8_t> lib = gx::pack_library({e});
+  const uint32_t size = 1u << 30;
+  const size_t at = gx::kLibraryHeaderBytes + offsetof(gx::GXLIBENTRY, size);
+  for (int i = 0; i < 4; ++i) lib[at + i] = static_cast<uint8_t>(size >> (8 * i));
+  write("big.gxl", std::string(lib.begin(), lib.end()));
+  const uint32_t offset = lib[at - 4] | lib[at - 3] << 8 | lib[at - 2] << 16 | lib[at - 1] << 24;
+  fs::resize_file(dir / "big.gxl", uint64_t{offset} + size);
+  for (const char* command : {"verify big.gxl", "extract big.gxl big.pcx b.png",
+                              "extract big.gxl big.pcx /dev/null", "list big.gxl"}) {
+    const Outcome r =
+        sh("ulimit -v 400000; exec " + std::string(TESS_BINARY_DIR) + "/gxl " + command);
+    EXPECT_EQ(r.status, 0) << command << "\n" << r.out << r.err;
+  }
+  EXPECT_TRUE(fs::exists(dir / "b.png"));
+}
+
+// gxl verify refuses exactly what the book's reading refuses: each damaged header is read
+// by the kit's calls as the book makes them (the picture, then its palette for the type it
+// is shown as), and verify passes the entry only when they all do.
+TEST_F(Gxl, VerifyRefusesWhatTheBooksReadingRefuses) {
+  const std::vector<uint8_t> px(64, 5);
+  const uint8_t palette[48] = {};
+  const std::vector<uint8_t> good = gx::encode_pcx(8, 8, px.data(), palette);
+  const struct {
+    const char* what;
+    size_t at;  // the header byte changed
+    uint8_t value;
+    int16_t code;  // what the kit gives: gxSUCCESS for a sound entry
+  } cases[] = {
+      {"as made", 0, 10, gx::gxSUCCESS},
+      {"version 0", 1, 0, gx::gxERR_VERSION},
+      {"version 3", 1, 3, gx::gxERR_VERSION},
+      {"no PCX mark", 0, 0x0B, gx::gxERR_NOTPCX},
+      {"3 bits a pixel", 3, 3, gx::gxERR_TYPE},
+      {"no planes", 65, 0, gx::gxERR_TYPE},
+      {"lines too short for the width", 66, 0, gx::gxERR_TYPE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = good;
+    bytes[c.at] = c.value;
+    const std::vector<uint8_t> lib = gx::pack_library({gx::LibraryEntry{"A.PCX", bytes}});
+    write("one.gxl", std::string(lib.begin(), lib.end()));
+    uint8_t buffer[24576];
+    gx::GXSETBUFFER(buffer, sizeof buffer);
+    gx::GXLIB l;
+    ASSERT_EQ(gx::GXOPENLIB(1, (dir / "one.gxl").c_str(), &l, nullptr, 0), 0);
+    gx::GXHEADER vh;
+    int16_t kit = gx::PCXLIBIMAGE(0, &l, "A.PCX", &vh, -1);
+    if (kit >= 0) {
+      gx::PCXFREEIMAGE(&vh);
+      uint8_t shown[768];
+      kit = gx::PCXGETLIBPALETTE(kit, &l, "A.PCX", shown);
+    }
+    gx::GXCLOSELIB(&l);
+    EXPECT_EQ(std::min<int16_t>(kit, 0), c.code);
+    const Outcome r = gxl("verify one.gxl");
+    EXPECT_EQ(r.status, c.code == gx::gxSUCCESS ? 0 : 1) << r.out << r.err;
+    if (c.code != gx::gxSUCCESS) {
+      EXPECT_NE(r.out.find("(" + std::to_string(c.code) + ")"), std::string::npos) << r.out;
+    }
+  }
+}
+
+// A path too long for the system is told with the system's reason, escaped.
+TEST_F(Gxl, ALibraryPathTooLongSaysWhy) {
+  const Outcome list = gxl("list " + std::string(5046, 'a') + "$'\\x1b'");
+  EXPECT_EQ(list.status, 1);
+  EXPECT_NE(list.err.find("File name too long"), std::string::npos) << list.err;
+  EXPECT_EQ(list.err.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

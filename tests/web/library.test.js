@@ -52,6 +52,10 @@ describe('a missing or damaged picture library', () => {
       const notes = await page.$eval('#notes', (element) => element.textContent);
       for (const line of said) assert.ok(notes.includes(line), `"${line}" is on the page: ${notes}`);
       if (c.note) assert.match(notes, c.note);
+      // One cause, one note.
+      const told = await page.evaluate(() => Module.tessellon.notes
+          .filter((text) => text.includes('picture library')).length);
+      assert.equal(told, 1);
       // The only console error is the browser's own report of the missing file.
       for (const error of page.errors) assert.match(error, /404/);
       await page.close();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -59,17 +60,31 @@ int fault(const std::string& message) {
   return kFault;
 }
 
+// The command's inputs, held for its length: an output landing on one of them (through any
+// link or other name) is refused, here before anything is read, and again on opening.
+std::vector<std::unique_ptr<pc::FileClaim>>& input_claims() {
+  static std::vector<std::unique_ptr<pc::FileClaim>> claims;
+  return claims;
+}
+
 // An output that is one of the inputs is refused before anything is read or written.
 bool refuse_same(const std::string& output, const std::vector<std::string>& inputs, int* status) {
+  std::string error;
   for (const std::string& input : inputs) {
-    if (pc::same_file(output, input)) {
-      std::fprintf(stderr, "gxl: %s: the output is the input %s\n", pc::escaped(output).c_str(),
-                   pc::escaped(input).c_str());
-      *status = kUsage;
-      return true;
-    }
+    auto claim = std::make_unique<pc::FileClaim>();
+    if (!claim->take_input(input, AT_FDCWD, &error)) break;
+    input_claims().push_back(std::move(claim));
   }
-  return false;
+  pc::RealTarget target;
+  std::string why;
+  pc::FileClaim trial;
+  if (error.empty() && target.resolve(output, AT_FDCWD, &why)) {
+    trial.take(pc::FileClaim::Use::kOutput, output, std::move(target), &error);
+  }
+  if (error.empty()) return false;
+  std::fprintf(stderr, "gxl: %s\n", error.c_str());
+  *status = kUsage;
+  return true;
 }
 
 std::string code_text(int16_t code) {
@@ -153,12 +168,54 @@ int16_t open_library(const std::string& path, Library* l) {
   return r;
 }
 
+// "LIB: what is wrong", with why the system would not open it when it would not.
+std::string library_fault(const std::string& path, int16_t code) {
+  std::string why;
+  if (code == gx::gxERR_OPEN) {
+    if (std::FILE* f = gxl::open_input(path, &why)) std::fclose(f);
+  }
+  return path + ": " + with_code(code) + (why.empty() ? "" : ": " + why);
+}
+
 // The entry's own bytes, read through the open library: only what the entry holds, and
-// only what the file really gave, whatever it held when it was opened.
+// only what the file really gave, whatever it held when it was opened. Memory follows what
+// was read, never the size the directory claims.
 bool entry_bytes(Library& l, const gx::GXLIBENTRY& e, std::vector<uint8_t>* out) {
   if (static_cast<long long>(e.offset) + e.size > l.file_size) return false;
-  out->resize(e.size);
-  return e.size == 0 || gx::lib_read(&l.lib, e.offset, out->data(), e.size) == long(e.size);
+  out->clear();
+  constexpr size_t kChunk = size_t{1} << 20;
+  while (out->size() < e.size) {
+    const size_t want = std::min<size_t>(kChunk, e.size - out->size());
+    const size_t at = out->size();
+    out->resize(at + want);
+    const long got = gx::lib_read(&l.lib, e.offset + at, out->data() + at, want);
+    if (got != static_cast<long>(want)) return false;
+  }
+  return true;
+}
+
+// The entry's bytes copied into `out` a piece at a time, so that an entry of any size costs
+// one piece of memory.
+bool copy_entry(Library& l, const gx::GXLIBENTRY& e, pc::OutputFile* out) {
+  if (static_cast<long long>(e.offset) + e.size > l.file_size) return false;
+  std::vector<uint8_t> chunk(size_t{1} << 20);
+  for (uint64_t done = 0; done < e.size;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), e.size - done));
+    if (gx::lib_read(&l.lib, e.offset + done, chunk.data(), want) != static_cast<long>(want)) {
+      return false;
+    }
+    out->write(chunk.data(), want);
+    done += want;
+  }
+  return true;
+}
+
+// The most bytes a run-length picture of this header can take: two for every byte of its
+// planes, with the header before and a palette after. An entry longer than that holds the
+// whole picture, whatever follows it.
+uint64_t most_picture_bytes(const gx::PCXHEADER& h) {
+  const uint64_t height = static_cast<uint64_t>(int(h.y2) - int(h.y1) + 1);
+  return sizeof(gx::PCXHEADER) + 2 * uint64_t{h.bplin} * h.nplanes * height + 769;
 }
 
 // ---- list ---------------------------------------------------------------------------------
@@ -167,7 +224,7 @@ int cmd_list(const std::vector<std::string>& args) {
   if (args.size() != 1) return usage("list takes LIB");
   Library l;
   const int16_t r = open_library(args[0], &l);
-  if (r < 0) return fault(args[0] + ": " + with_code(r));
+  if (r < 0) return fault(library_fault(args[0], r));
   std::printf("%5s  %-12s %10s %10s  %-11s %-6s %s\n", "index", "name", "offset", "size", "picture",
               "planes", "display type");
   int faults = 0;
@@ -175,8 +232,8 @@ int cmd_list(const std::vector<std::string>& args) {
     gx::GXLIBENTRY e;
     const int16_t er = gx::lib_entry(&l.lib, static_cast<uint16_t>(i), &e);
     if (er < 0) {
-      std::fprintf(stderr, "gxl: %s: directory entry %u unreadable: %s\n", args[0].c_str(), i,
-                   with_code(er).c_str());
+      std::fprintf(stderr, "gxl: %s: directory entry %u unreadable: %s\n",
+                   pc::escaped(args[0]).c_str(), i, with_code(er).c_str());
       ++faults;
       break;
     }
@@ -247,17 +304,34 @@ int cmd_extract(const std::vector<std::string>& args) {
   if (int status = 0; refuse_same(args[2], {args[0]}, &status)) return status;
   Library l;
   int16_t r = open_library(args[0], &l);
-  if (r < 0) return fault(args[0] + ": " + with_code(r));
+  if (r < 0) return fault(library_fault(args[0], r));
   gx::GXLIBENTRY e;
   r = gx::GXOPENFILE(&l.lib, args[1].c_str(), &e);
   if (r < 0) return fault(args[1] + ": " + with_code(r));
   gx::GXCLOSEFILE(&l.lib);
-  std::vector<uint8_t> bytes;
-  if (!entry_bytes(l, e, &bytes)) {
-    return fault(args[1] + ": entry runs past the end of the library");
+  const std::string past_end = args[1] + ": entry runs past the end of the library";
+  if (!ends_with_png(args[2])) {
+    pc::OutputFile out;
+    std::string error;
+    if (!out.open(args[2], &error)) return fault(error);
+    if (!copy_entry(l, e, &out)) return fault(past_end);
+    return out.commit(&error) ? kOk : fault(error);
   }
-  if (ends_with_png(args[2])) return extract_png(l, e, bytes, args[2]);
-  return write_output(args[2], bytes);
+  // A picture's own bytes are bounded by what the kit can decode; only the 256-colour
+  // palette at the entry's end is read from past them.
+  gx::PCXHEADER h;
+  if (const int16_t hr = gx::pcx_entry_header(&l.lib, e, &h); hr < 0) return fault(with_code(hr));
+  gx::GXLIBENTRY head = e;
+  head.size = static_cast<uint32_t>(std::min<uint64_t>(e.size, most_picture_bytes(h)));
+  std::vector<uint8_t> bytes;
+  if (!entry_bytes(l, head, &bytes)) return fault(past_end);
+  if (head.size < e.size && bytes.size() >= 769) {
+    if (gx::lib_read(&l.lib, e.offset + e.size - 769, bytes.data() + bytes.size() - 769, 769) !=
+        769) {
+      return fault(past_end);
+    }
+  }
+  return extract_png(l, e, bytes, args[2]);
 }
 
 // ---- verify -------------------------------------------------------------------------------
@@ -302,17 +376,18 @@ int cmd_verify(const std::vector<std::string>& args) {
   if (args.size() != 1) return usage("verify takes LIB");
   Library l;
   const int16_t r = open_library(args[0], &l);
-  if (r < 0) return fault(args[0] + ": " + with_code(r));
+  if (r < 0) return fault(library_fault(args[0], r));
   int faults = 0;
   auto report = [&](uint32_t i, const std::string& name, const std::string& what) {
-    std::printf("%s: entry %u %s: %s\n", args[0].c_str(), i, name.c_str(), what.c_str());
+    std::printf("%s: entry %u %s: %s\n", pc::escaped(args[0]).c_str(), i, name.c_str(),
+                what.c_str());
     ++faults;
   };
   std::unordered_map<std::string, uint32_t> first_of_name;
   const long long directory_end = static_cast<long long>(gx::directory_end(l.lib.entries));
   if (directory_end > l.file_size) {
-    std::printf("%s: directory of %u entries runs past the end of the file\n", args[0].c_str(),
-                l.lib.entries);
+    std::printf("%s: directory of %u entries runs past the end of the file\n",
+                pc::escaped(args[0]).c_str(), l.lib.entries);
     return kFault;
   }
   for (uint32_t i = 0; i < l.lib.entries; ++i) {
@@ -337,25 +412,21 @@ int cmd_verify(const std::vector<std::string>& args) {
              "a lookup of its name finds entry " + std::to_string(first->second) +
                  " first (duplicate name)");
     }
-    gx::PCXHEADER h;
-    const int16_t hr = gx::pcx_entry_header(&l.lib, e, &h);
-    if (hr < 0) {
-      report(i, name, with_code(hr));
-      continue;
-    }
     if (e.size < sizeof(gx::PCXHEADER)) {
       report(i, name, "shorter than a PCX header");
       continue;
     }
-    gx::GXHEADER vh;
-    const int16_t dr = gx::pcx_entry_image(0, &l.lib, e, &vh, -1);
-    if (dr < 0) {
-      report(i, name, "does not decode: " + with_code(dr));
+    // What the book's reading of the picture refuses, step by step, and nothing else.
+    size_t step = 0;
+    if (const int16_t vr = gx::pcx_entry_verdict(&l.lib, e, &step); vr < 0) {
+      report(i, name, std::string(gx::kPcxVerdictSteps[step].what) + ": " + with_code(vr));
       continue;
     }
-    gx::PCXFREEIMAGE(&vh);
+    gx::PCXHEADER h;
+    gx::pcx_entry_header(&l.lib, e, &h);
     // The kit reads on past an entry's end, into whatever follows; the entry alone must be
-    // the whole picture.
+    // the whole picture. One longer than any picture of its header can be holds it all.
+    if (e.size >= most_picture_bytes(h)) continue;
     const int16_t alone = decode_alone(l, e);
     if (alone < 0) report(i, name, "picture data runs past the entry's end: " + with_code(alone));
   }
@@ -489,7 +560,7 @@ int cmd_pcx(const std::vector<std::string>& args) {
     std::fprintf(stderr,
                  "gxl: warning: %s: %d-pixel rows need an odd number of bytes, padded to even; "
                  "Pillow misreads such pictures\n",
-                 rest[1].c_str(), png.width);
+                 pc::escaped(rest[1]).c_str(), png.width);
   }
   return kOk;
 }
@@ -499,6 +570,10 @@ int cmd_pcx(const std::vector<std::string>& args) {
 namespace gxl {
 
 int run(const std::vector<std::string>& argv) {
+  // A command's inputs are its own: a later command in the same process may write them.
+  struct Release {
+    ~Release() { input_claims().clear(); }
+  } release;
   if (argv.empty()) return usage("no command");
   const std::string& command = argv[0];
   const std::vector<std::string> args(argv.begin() + 1, argv.end());

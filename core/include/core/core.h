@@ -1,11 +1,20 @@
 // The one protocol that runs the program for every back end: key waits, sleeps, clock and
-// keyboard polls, drawing pace, the key script's plain and timed keys, snapshots on their
-// triggers and the stop signals, over the small Port each back end supplies. The machine
-// calls it on the program's thread; a back end only makes the port, then calls run().
+// keyboard polls, drawing pace, the key script's keys, the keys a person types, snapshots on
+// their triggers, the stop signals, and the transport (a step back to an earlier key wait,
+// and forward again), over the small Port each back end supplies. The machine calls it on
+// the program's thread; a back end only makes the port, then calls run().
+//
+// Every key that comes in is taken at a moment the core can name again: in its CALL-th call
+// from the program (a poll, a sleep, a key wait, a drawing call), once NAP naps have ended,
+// at emulated time CYCLES. Keys a person types are taken only right after a nap. The
+// session keeps them as the run's recording, and a replay types each at its moment again,
+// cutting the nap it came in after where the key cut it, so a replay is the run it was
+// recorded from whatever the host's speed.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/pace.h"
 #include "core/port.h"
@@ -14,12 +23,16 @@
 
 namespace pc {
 
+// What a person asks of the transport: back to the key wait before the current one, forward
+// again to the next wait of the run that was stepped back from.
+enum class Transport { kNone, kBack, kForward };
+
 class Core final : public Backend {
  public:
-  // On a virtual clock a clock read or keyboard poll moves time on by one millisecond, so
-  // that a polling loop always makes progress.
+  // Unpaced, a clock read or keyboard poll moves time on by one millisecond, so that a
+  // polling loop always makes progress.
   static constexpr uint64_t kPollCycles = (kTimerHz + 999) / 1000;
-  // On a virtual clock, with no key left to come on its own (the script used up, or a plain
+  // With nobody to type and no key left to come on its own (the script used up, or a plain
   // key next that only a blocking read takes), a program that polls on for this long is
   // waiting for a key that will never come: the run ends as when it blocks then.
   static constexpr uint64_t kStallCycles = 600 * kTimerHz;
@@ -29,13 +42,19 @@ class Core final : public Backend {
   Core& operator=(const Core&) = delete;
 
   // Attaches this core to the machine and starts the session's program from power-on at
-  // the port's time of day; a back end whose program runs on a thread of its own calls it
-  // before starting that thread, so that nothing it posts meanwhile is lost to the reset.
+  // the time of day the script states, else the port's; a back end whose program runs on
+  // a thread of its own calls it before starting that thread, so that nothing it posts
+  // meanwhile is lost to the reset.
   void start();
   // Runs the session's program on this core to its end (started first unless it was),
   // whatever ends it, detaches the core and returns the exit status (the session's: its
-  // outputs completed).
+  // outputs completed). A step back starts the program afresh within it.
   int run();
+
+  // Any thread: asks for a transport action, taken at the program's next nap; the caller
+  // then wakes the port's nap.
+  void request(Transport action) { request_.store(action); }
+  bool paced() const { return paced_; }
 
   uint64_t now() override { return counter_ != nullptr ? *counter_ : port_.now(); }
   const uint64_t* clock_counter() override { return counter_; }
@@ -48,17 +67,26 @@ class Core final : public Backend {
   void mode_setting(uint8_t bios_mode) override;
   void display_flipped() override;
   void speaker_changed(const SpeakerChange& change) override;
+  void key_typed(uint16_t word) override;
   void notice(const std::string& line) override { port_.notice(line); }
 
  private:
+  // Every call that may wait or type begins here: the stop signal, the count of calls, the
+  // recorded keys that came in at its start.
+  void enter() {
+    check_stop();
+    ++calls_;
+    if (keys_.next_is_recorded()) keys_.type_recorded(machine_, calls_ - 1, naps_);
+    if (ran_) port_.ran();
+  }
   // One nap of the port towards `target`, ending early at the next timed key or timed
-  // snapshot, and at the next tick while a handler is hooked, while the program is
-  // `polling` and always on a virtual clock; then the snapshot, keys and ticks that fell
-  // due.
+  // snapshot, at the moment a recorded key came in, and at the next tick while a handler is
+  // hooked, while the program is `polling` and always unpaced; then the snapshot, keys and
+  // ticks that fell due.
   void step(uint64_t target, bool polling);
   // Steps until `target`; with `stop_at_key`, returns as soon as a key has been typed.
   void run_until(uint64_t target, bool stop_at_key);
-  // A poll found nothing: on a real clock, naps once the streak is long.
+  // A poll found nothing: paced, naps once the streak is long.
   void polled(bool clock);
   bool type_due_keys() { return keys_.type_due(machine_, now()); }
   void check_stop() {
@@ -67,6 +95,11 @@ class Core final : public Backend {
     }
   }
   void check_stall(uint64_t now);
+  // A transport action asked for: starts the program afresh towards the wait it names
+  // (throws ProgramRestart), or says why there is none.
+  void take_request();
+  // The replay has come to the key wait it was for: live from here.
+  void go_live();
 
   Session& session_;
   Port& port_;
@@ -75,10 +108,19 @@ class Core final : public Backend {
   const SnapOn& snap_on_;
   const std::atomic<int>& stop_;  // the stop signal caught, looked at in every call
   const uint64_t* const counter_;
-  const bool virtual_;
+  const bool person_;
   const bool watched_;
+  bool paced_ = false;
+  bool ran_ = false;  // whether the port hears of every call (a display to signal)
   PollStreak polls_;
-  uint64_t pace_ = 0;  // where the drawing pace stands (real clock; 0: afresh)
+  uint64_t pace_ = 0;     // where the drawing pace stands (paced; 0: afresh)
+  uint64_t calls_ = 0;    // calls that may wait or type, since the start
+  uint64_t naps_ = 0;     // naps ended since the start
+  bool in_wait_ = false;  // in a key wait, the key not yet come
+  std::vector<uint16_t> posted_;
+  std::atomic<Transport> request_{Transport::kNone};
+  bool replaying_ = false;
+  uint64_t replay_to_ = 0;  // the key wait a replay goes live at
   bool started_ = false;
 };
 

@@ -162,6 +162,18 @@ int16_t pcx_entry_palette(int16_t t, GXLIB* lib, const GXLIBENTRY& entry, uint8_
 int16_t pcx_entry_image(int16_t vtype, GXLIB* lib, const GXLIBENTRY& entry, GXHEADER* vh,
                         int16_t dtype);
 
+// The kit's verdict on an entry, shared by its readers and the library tool: the reading
+// calls the book makes of a picture, in the order it makes them. An entry is sound when every
+// step gives gxSUCCESS or a display type; the first code is the verdict.
+struct PcxVerdictStep {
+  const char* what;  // what the step reads, for a message
+  int16_t (*run)(GXLIB* lib, const GXLIBENTRY& entry);
+};
+extern const PcxVerdictStep kPcxVerdictSteps[];
+extern const size_t kPcxVerdictStepCount;
+// The first code of the steps above, or gxSUCCESS; `failed_step` (may be null) gets its index.
+int16_t pcx_entry_verdict(GXLIB* lib, const GXLIBENTRY& entry, size_t* failed_step = nullptr);
+
 // The open library's own bytes, for tools that copy entries: up to `bytes` from `pos` in the
 // file (entry offsets are positions in the file), fewer where the file ends, -1 when the
 // library is not open.

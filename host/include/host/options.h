@@ -14,8 +14,17 @@ struct Options {
   std::string keys_file;               // --keys-file FILE, "-" for standard input
   std::string snap_dir;                // --snap
   std::string snap_on;                 // --snap-on LIST (empty: at key waits)
+  uint64_t snap_limit = 1u << 30;      // --snap-limit SIZE, bytes (0: none)
   std::string wav_path;                // --wav
   std::string trace_path;              // --trace
+  std::string video_path;              // --video
+  int video_width = 1440;              // --video-size WxH: W
+  int video_height = 1080;             // and H
+  int video_fps = 60;                  // --video-fps
+  int video_hold_ms = 0;               // --video-hold MS
+  std::string video_from;              // --video-from: a key wait's number or a name
+  std::string video_to;                // --video-to
+  std::string record_path;             // --record
   uint32_t clock_seconds = 12 * 3600;  // --clock HH:MM:SS, time of day at start
   std::string dir;                     // --dir
   int scale = 0;                       // --scale N (0: fit the desktop)
@@ -32,8 +41,7 @@ struct Program {
   Program(int (*entry)() = nullptr, void (*loader)() = nullptr) : main(entry), load(loader) {}
   // From an entry alone, as tests give it: a function or a lambda that captures nothing.
   template <class F>
-    requires std::is_convertible_v<F, int (*)()>
-  Program(F entry) : main(entry), load(nullptr) {}
+  requires std::is_convertible_v<F, int (*)()> Program(F entry) : main(entry), load(nullptr) {}
   int (*main)();
   void (*load)();
 };

@@ -31,6 +31,11 @@ struct ProgramExit {
   int status = 0;
 };
 
+// Thrown by the core to start the program afresh within the same run (a step back to an
+// earlier key wait); caught only by the session's program runner, which then returns
+// without ending the run.
+struct ProgramRestart {};
+
 // BIOS keyboard buffer: 15 words, a full buffer drops the key.
 class Keyboard {
  public:
@@ -106,6 +111,9 @@ class Backend {
   virtual void display_flipped() {}
   // The speaker changed (already stamped).
   virtual void speaker_changed(const SpeakerChange& change) { (void)change; }
+  // A key went into the buffer (Machine::type_key), whatever typed it: a recording takes it
+  // down with the moment it came in.
+  virtual void key_typed(uint16_t word) { (void)word; }
   // One line the user should read, about the machine's files rather than the program (the
   // picture library cannot be read, say): on standard error, and a window may also show it
   // on the screen.
@@ -135,8 +143,8 @@ class Machine {
   void set_ticks_of_day(int32_t ticks);
   int32_t calendar_seconds();  // seconds since 1970 (fixed date, moving time)
 
-  // Called at every platform call and while waiting: delivers due timer interrupts, takes
-  // keys and quit requests posted by other threads. Most calls find nothing to do, and with
+  // Called at every platform call and while waiting: delivers due timer interrupts and ends
+  // the program on a quit posted by another thread. Most calls find nothing to do, and with
   // a counter clock they learn it from two loads.
   void service() {
     if (!nothing_due()) service_due();
@@ -190,10 +198,15 @@ class Machine {
   void set_vector(int intno, Handler handler);
   void set_interrupts_enabled(bool on) { interrupts_enabled_ = on; }
 
-  // Thread-safe entry points for a back end's own threads.
+  // Thread-safe entry points for a back end's own threads. A posted key waits until the
+  // back end takes it, at a moment of the run it can name again in a replay; a posted quit
+  // ends the program at its next platform call.
   void post_key(uint16_t word);
   void post_quit();
   bool quit_posted();
+  // Program thread: moves the keys posted since the last call into `keys`, in order.
+  void take_posted_keys(std::vector<uint16_t>* keys);
+  bool keys_posted() const { return keys_posted_.load(std::memory_order_acquire); }
 
   // Event log (--trace): "MS EVENT ARGS" lines with milliseconds to three decimals.
   void set_trace(std::FILE* file) { trace_ = file; }
@@ -220,7 +233,8 @@ class Machine {
   std::mutex inbox_lock_;
   std::vector<uint16_t> inbox_;
   bool quit_ = false;
-  std::atomic<bool> posted_{false};  // a key or quit waits in the inbox
+  std::atomic<bool> posted_{false};       // a quit waits in the inbox
+  std::atomic<bool> keys_posted_{false};  // a key waits in the inbox
 };
 
 // The one machine of the process. It is made before any other static object (see

@@ -15,6 +15,10 @@ struct IndexedPicture {
   const uint8_t* pixels = nullptr;   // width x height palette indices, row by row
   const uint8_t* palette = nullptr;  // `colours` x red, green, blue
   int colours = 0;                   // 1 to 256; every pixel below it
+  // The shape of a pixel, width to height, stored as pHYs so that viewers that honour it
+  // show the picture as the screen did; 0: square, and no pHYs.
+  int aspect_x = 0;
+  int aspect_y = 0;
 };
 
 // zlib levels: the fastest, for snapshots; and zlib's own default, for files that are kept.

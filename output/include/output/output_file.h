@@ -1,9 +1,10 @@
-// Output files that never destroy what was there: the bytes go to a temporary file beside
-// the target, which is renamed over it only once complete; a failed or abandoned output
-// leaves the target as it was and no partial file. A symbolic link keeps pointing where it
-// did: the file it names is replaced. A target that is not a regular file (a terminal, a
-// pipe, /dev/null) or one of the system's names (/dev/stdout) is written in place, as
-// nothing can be renamed over it.
+// Output files that never destroy what was there: the path is followed to its real place
+// (links, dangling ones too, and the system's names under /dev and /proc), checked against
+// every input and every other output the process holds, and the bytes go to a temporary
+// file beside the real target, which is renamed over it only once complete; a failed or
+// abandoned output leaves the target as it was and no partial file. A FIFO, a pipe, a
+// terminal or another device is written in place as a stream, as nothing can be renamed
+// over it; one that nothing reads is refused at once rather than waited on.
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+
+#include "output/file_identity.h"
 
 namespace pc {
 
@@ -22,9 +25,12 @@ class OutputFile {
   ~OutputFile() { abandon(); }
 
   // A relative `path` is taken from the folder `base` (a descriptor; AT_FDCWD: the working
-  // folder). False, with one line naming the file in `error`, when it cannot be made.
+  // folder). False, with one line naming the file in `error`, when it cannot be made or is
+  // an input or another output of the process.
   bool open(const std::string& path, std::string* error, int base = AT_FDCWD);
   bool is_open() const { return stream_ != nullptr; }
+  // Written in place, in order: it cannot be sought in nor renamed over.
+  bool is_stream() const { return stream_ != nullptr && temporary_.empty(); }
   std::FILE* stream() const { return stream_; }
   const std::string& path() const { return path_; }
   // False once any write has failed; the failure is reported by commit.
@@ -38,9 +44,8 @@ class OutputFile {
  private:
   std::FILE* stream_ = nullptr;
   std::string path_;       // the target, as given
-  std::string target_;     // the file renamed over: the target, or the file its link names
-  std::string temporary_;  // beside it; empty when writing in place
-  int base_ = AT_FDCWD;
+  FileClaim claim_;        // where it really leads, held while the output is open
+  std::string temporary_;  // beside it, in the same folder; empty when writing in place
   bool failed_ = false;
   int write_errno_ = 0;  // what the first failed write met
 };

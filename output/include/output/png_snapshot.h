@@ -1,5 +1,6 @@
 // Writes the screen as shown into a 4-bit indexed PNG: pixel values are colour numbers and
-// the palette is what each number shows, at zlib's fastest level, the same bytes every run.
+// the palette is what each number shows, at zlib's fastest level, the same bytes every run;
+// its pHYs gives the pixel's shape on the 4:3 screen (35:48 in 640 x 350).
 #pragma once
 
 #include <fcntl.h>

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "machine/video_card.h"
+#include "output/file_identity.h"
 
 namespace pc {
 
@@ -35,15 +36,23 @@ class SnapshotSeries {
   bool finish(std::string* error);
   // Drops the run's snapshots; the target stays as it was.
   void abandon();
+  // A budget for the folder's bytes (0: none). The snapshot that would pass it is not kept,
+  // and no more are taken; what came before is finished as any run's.
+  void set_limit(uint64_t bytes) { limit_ = bytes; }
+  uint64_t limit() const { return limit_; }
+  bool limit_reached() const { return limit_reached_; }
+  int count() const { return count_; }
 
  private:
   std::string shown_;  // the target, as given
-  std::string dir_;    // the folder replaced: the target, or the folder its link names
-  std::string work_;   // the folder written into, beside the target
-  int base_ = AT_FDCWD;
+  FileClaim claim_;    // the folder replaced: the target, or the folder its link names
+  std::string work_;   // the folder written into, beside the target in the same folder
   int work_fd_ = -1;
   bool replace_ = false;  // the target holds an older run
   int count_ = 0;
+  uint64_t bytes_ = 0;
+  uint64_t limit_ = 0;
+  bool limit_reached_ = false;
   std::string index_;
   std::string error_;  // the first failure
 };
