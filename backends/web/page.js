@@ -34,6 +34,7 @@
     frames: 0,
     firstFrameMs: null,  // performance.now() of the first frame on the canvas
     notes: [],
+    line: null,        // the host's last line over the picture (a step back, a pause)
     audio: 'none',     // the audio context's state
     sound: 'off',      // 'on' once the browser let the audio context run
     canvas: source,

@@ -57,6 +57,30 @@ describe('the page', () => {
     });
   }
 
+  test('Ctrl+Left goes back to the wait before and Ctrl+Right forward again, as natively',
+       async () => {
+         const keys = 'space enter space space';
+         const native = b.nativeRun(keys);
+         const last = native.screens.length - 1;
+         const page = await b.open(env.browser, env.server.url + '?keys=' + encodeURIComponent(keys));
+         await b.untilWaiting(page, 1);
+         assertSameScreen(await b.screenOf(page), native.screens[last], 'the last wait');
+         const transport = async (key) => {
+           await page.keyboard.down('Control');
+           await page.keyboard.press(key);
+           await page.keyboard.up('Control');
+         };
+         await transport('ArrowLeft');
+         await b.untilWaiting(page, 2);
+         assertSameScreen(await b.screenOf(page), native.screens[last - 1], 'one step back');
+         assert.match(await page.evaluate(() => Module.tessellon.line), /back/);
+         await transport('ArrowRight');
+         await b.untilWaiting(page, 3);
+         assertSameScreen(await b.screenOf(page), native.screens[last], 'forward again');
+         assert.deepEqual(page.errors, []);
+         await page.close();
+       });
+
   test('Esc at the menu ends the book, and the page says so', async () => {
     const native = b.nativeRun('space esc');
     const page = await b.open(env.browser, env.server.url + '?keys=space+esc');
