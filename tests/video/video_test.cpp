@@ -186,8 +186,8 @@ TEST(Video, LosslessFramesAreTheSnapshotsTakenAtTheSameMoments) {
 }
 
 TEST(Video, EveryModeIsShownAt43AndWholeMultiplesPixelForPixel) {
-  // The menu (640 x 350) at the default size, and the opening (640 x 480) at twice its
-  // size: the last frame of a clip that ends with a key wait shows that wait's snapshot.
+  // The menu (640 x 350) at the default size and at its own, and the opening (640 x 480) at
+  // twice its size: the last frame of a clip of one key wait shows that wait's snapshot.
   const struct {
     const char* size;
     int width, height;
@@ -203,8 +203,10 @@ TEST(Video, EveryModeIsShownAt43AndWholeMultiplesPixelForPixel) {
     SCOPED_TRACE(c.size);
     Folder f;
     const fs::path video = f / "v.mkv";
-    const scenario::Run run = scenario::run_tessellon(
-        {"--video", video.string(), "--video-size", c.size, "--video-to", c.to}, c.keys);
+    const scenario::Run run =
+        scenario::run_tessellon({"--video", video.string(), "--video-size", c.size, "--video-from",
+                                 c.to, "--video-to", c.to},
+                                c.keys);
     ASSERT_LE(run.status, 3) << run.err;
     const size_t wait = static_cast<size_t>(std::atoi(c.to));
     ASSERT_GT(run.snaps.size(), wait);
