@@ -23,8 +23,13 @@ STARTUP_PACKAGES := dosbox
 # (for puppeteer-core) comes with a Node.js from elsewhere, else from Debian.
 WEB_PACKAGES := emscripten chromium nodejs
 
+# Only for `make deb`: dpkg-shlibdeps computes the package's dependencies, fakeroot lets the
+# package test install it as anyone, lintian checks it.
+DEB_PACKAGES := dpkg-dev fakeroot lintian
+VERSION := $(shell head -n 1 VERSION)
+
 .PHONY: all build setup run test bench bench-startup videos rebaseline fuzz install clean web web-setup web-run \
-	web-test web-test-if-ready web-configured
+	web-test web-test-if-ready web-configured deb deb-setup web-dist
 
 all: build
 
@@ -115,6 +120,20 @@ install: $(BUILD)/CMakeCache.txt
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD)
+
+# The Debian package from the install rules, $(BUILD)/tessellon_VERSION_ARCH.deb; lintian
+# must find no error and no warning (the overrides are explained in the README).
+deb-setup:
+	@./tools/setup.sh $(DEB_PACKAGES)
+
+deb: setup deb-setup build
+	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error,warning $(BUILD)/tessellon_$(VERSION)_$$(dpkg --print-architecture).deb
+
+# The page's folder as tessellon-web-VERSION.tar.gz and .zip, with SHA256SUMS, in
+# $(BUILD)/web-dist/.
+web-dist: web
+	./tools/web-dist/make_web_dist.sh $(WEB_BUILD) $(BUILD)/web-dist
 
 clean:
 	rm -rf $(BUILD) $(WEB_BUILD)

@@ -1,5 +1,7 @@
 #include "core/core.h"
 
+#include "host/clip_range.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -131,7 +133,12 @@ void Core::take_request() {
   // last passed; forward goes to the wait after the current one, or the next one ahead.
   const uint64_t begun = session_.key_waits();
   uint64_t target = 0;
-  if (action == Transport::kBack) {
+  if (action == Transport::kMenu) {
+    if (!session_.menu_wait_before(in_wait_ ? begun - 1 : begun, in_wait_, &target)) {
+      port_.say("not in a part of the book chosen at the menu");
+      return;
+    }
+  } else if (action == Transport::kBack) {
     if (begun < (in_wait_ ? 2u : 1u)) {
       port_.say("at the first step: nothing to go back to");
       return;
@@ -147,7 +154,9 @@ void Core::take_request() {
   if (!session_.replay_to(target)) return;
   replay_to_ = target;
   port_.say("step " + std::to_string(target + 1) + " of " + std::to_string(session_.waits_known()) +
-            (action == Transport::kBack ? " \u2014 back" : " \u2014 forward"));
+            (action == Transport::kBack      ? " \u2014 back"
+             : action == Transport::kForward ? " \u2014 forward"
+                                             : " \u2014 the menu"));
   throw ProgramRestart{};
 }
 
@@ -204,6 +213,8 @@ void Core::wait_key() {
   if (replaying_ && session_.key_waits() >= replay_to_) go_live();
   if (snap_on_.key) session_.snapshot(now(), "key");
   session_.key_wait(now());
+  // Where a person may step back to the menu, the waits that show it are noted.
+  if (person_) session_.note_menu_wait(shows_book_menu(machine_.video));
   // The wait proper is a call of its own, so that a key typed as it begins (a plain key of
   // the script) is told from one that came in before it began.
   ++calls_;

@@ -107,14 +107,32 @@ int printf(const char* format, ...) {
   va_end(again);
   std::fwrite(text.data(), 1, static_cast<size_t>(n), stdout);
   std::fflush(stdout);
+  std::vector<pc::DrawnText> lines;
   {
     std::lock_guard<std::mutex> guard(m.video.lock());
-    for (int i = 0; i < n; ++i) {
+    // Each line of the text stands where the cursor was as it began.
+    pc::DrawnText line;
+    for (int i = 0; i <= n; ++i) {
+      const char c = text[static_cast<size_t>(i)];
+      if (c == '\n' || c == '\0') {
+        if (!line.text.empty()) {
+          line.right = line.x + static_cast<int>(line.text.size()) - 1;
+          line.bottom = line.y;
+          lines.push_back(std::move(line));
+        }
+        line = pc::DrawnText{};
+      } else if (line.text.empty()) {
+        line.x = m.video.cursor_col;
+        line.y = m.video.cursor_row;
+      }
+      if (i == n) break;
+      if (c != '\n') line.text.push_back(c);
       // The console turns a line feed into a new line at the left edge.
-      if (text[static_cast<size_t>(i)] == '\n') m.video.text_put('\r');
-      m.video.text_put(text[static_cast<size_t>(i)]);
+      if (c == '\n') m.video.text_put('\r');
+      m.video.text_put(c);
     }
   }
+  for (pc::DrawnText& l : lines) m.screen_text.drew(l.x, l.y, l.right, l.bottom, std::move(l.text));
   return n;
 }
 

@@ -182,6 +182,7 @@ void setpalette(int index, int egacolor) {
     s.result = pc::gfx::kErrBadParam;
     return;
   }
+  if (m.palette_write_held(index)) return;
   m.set_palette(index, static_cast<uint8_t>(egacolor & 63));
 }
 

@@ -271,6 +271,8 @@ void bar(int left, int top, int right, int bottom) {
     pc::gfx::fill_rect(pl, s, left, top, right, bottom);
     return true;
   });
+  m.screen_text.covered(left, top, right, bottom,
+                        left == 0 && top == 0 && right == s.width - 1 && bottom == s.height - 1);
 }
 
 void floodfill(int x, int y, int border) {

@@ -93,6 +93,11 @@ void outtextxy(int x, int y, const char* text) {
     pc::gfx::draw_text(pl, s, x, y, text);
     return *text != '\0';
   });
+  if (*text == '\0') return;
+  const int along = static_cast<int>(std::strlen(text)) * 8 * s.text_size - 1;
+  const int across = 8 * s.text_size - 1;
+  const bool upright = s.text_dir == 0;
+  m.screen_text.drew(x, y, x + (upright ? along : across), y + (upright ? across : along), text);
 }
 
 // Both measure the string as if horizontal, whatever the direction.

@@ -329,11 +329,24 @@ int16_t FXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16
   // meanwhile that might change the display, the picture or the card: of the timer handlers
   // only the kit's own player, which touches none of them.
   std::vector<uint8_t> held;
-  if (!pc::machine().drawing_watched() && detail::timer_runs_only_the_player()) {
+  const bool quiet = detail::timer_runs_only_the_player();
+  // Calm, the picture goes on whole before the first cell and the cells are held, so the
+  // screen is the effect's last from the start while its pauses keep their time.
+  const bool calm = pc::machine().calm && quiet && !run.tile && run.vx2 - run.vx == w - 1 &&
+                    run.vy2 - run.vy == h - 1;
+  if ((!pc::machine().drawing_watched() && quiet) || calm) {
     held.assign(static_cast<size_t>(ndx) * ndy, 0);
     run.held = &held;
   }
+  if (calm) {
+    const detail::ScreenCopy whole = detail::plan_virtual_display(
+        vh, static_cast<int16_t>(run.vx), static_cast<int16_t>(run.vy),
+        static_cast<int16_t>(run.x1), static_cast<int16_t>(run.y1), static_cast<int16_t>(run.x2),
+        static_cast<int16_t>(run.y2), run.page);
+    if (whole.code == gxSUCCESS && whole.vh != nullptr) detail::show_virtual(whole);
+  }
   HeldCells put_on_card(run, ndy);
+  detail::tell_shown(vh);
   return kRoutines[s.effect](run, variant, ndx, ndy);
 }
 

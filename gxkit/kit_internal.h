@@ -206,6 +206,12 @@ struct SoundState {
 };
 
 SoundState& sound_state();
+
+// The library entry each virtual picture was last decoded from, by its pixel memory, so
+// that showing the picture can tell the machine which entry is on the screen.
+void name_picture(const GXHEADER* vh, const char* entry);
+void forget_picture(const uint8_t* memory);
+void tell_shown(const GXHEADER* vh);
 // Whether the timer tick runs nothing, or the kit's sound player and nothing it chains to.
 bool timer_runs_only_the_player();
 

@@ -292,8 +292,11 @@ int16_t PCXGETLIBHEADER(GXLIB* lib, const char* name, PCXHEADER* header) {
 }
 
 int16_t PCXLIBVIRTUAL(GXLIB* lib, const char* name, GXHEADER* vh, int16_t x, int16_t y) {
-  return with_entry(
-      lib, name, [&](const GXLIBENTRY& entry) { return pcx_entry_virtual(lib, entry, vh, x, y); });
+  return with_entry(lib, name, [&](const GXLIBENTRY& entry) {
+    const int16_t r = pcx_entry_virtual(lib, entry, vh, x, y);
+    if (r >= 0) detail::name_picture(vh, entry.name);
+    return r;
+  });
 }
 
 int16_t pcx_entry_image(int16_t vtype, GXLIB* lib, const GXLIBENTRY& entry, GXHEADER* vh,
@@ -318,6 +321,7 @@ int16_t pcx_entry_image(int16_t vtype, GXLIB* lib, const GXLIBENTRY& entry, GXHE
     return r;
   }
   *vh = made;
+  detail::name_picture(vh, entry.name);
   return t;
 }
 

@@ -270,6 +270,7 @@ int16_t GXVIRTUALDISPLAY(GXHEADER* vh, int16_t vx, int16_t vy, int16_t x1, int16
   const detail::ScreenCopy c = detail::plan_virtual_display(vh, vx, vy, x1, y1, x2, y2, page);
   if (c.code != gxSUCCESS || c.vh == nullptr) return c.code;
   detail::show_virtual(c);
+  detail::tell_shown(c.vh);
   drew();
   return gxSUCCESS;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "gxkit/gxkit.h"
@@ -32,6 +33,10 @@ struct Taken {
   }
 };
 
+struct PictureNames {
+  std::map<const uint8_t*, std::string> by_memory;
+};
+
 std::map<const uint8_t*, uint32_t>& taken() {
   return pc::machine().layers.get<Taken>().blocks;
 }
@@ -59,6 +64,27 @@ uint32_t get_word(const uint8_t* p) {
 }  // namespace
 
 namespace detail {
+
+void name_picture(const GXHEADER* vh, const char* entry) {
+  if (vh == nullptr || vh->vptr == nullptr) return;
+  // The library pads the name to eight characters and the extension to three.
+  std::string name;
+  for (size_t i = 0; i < sizeof(GXLIBENTRY::name) && entry[i] != '\0'; ++i) {
+    if (entry[i] != ' ') name.push_back(entry[i]);
+  }
+  pc::machine().layers.get<PictureNames>().by_memory[vh->vptr] = name;
+}
+
+void forget_picture(const uint8_t* memory) {
+  pc::machine().layers.get<PictureNames>().by_memory.erase(memory);
+}
+
+void tell_shown(const GXHEADER* vh) {
+  const auto& names = pc::machine().layers.get<PictureNames>().by_memory;
+  if (const auto it = names.find(vh->vptr); it != names.end()) {
+    pc::machine().screen_text.showed(it->second);
+  }
+}
 
 int16_t check_virtual(const GXHEADER* vh) {
   if (vh == nullptr || vh->id != kVirtualMark || vh->vptr == nullptr) return gxERR_NOTVIRTUAL;
@@ -121,6 +147,7 @@ int16_t GXDESTROYVIRTUAL(GXHEADER* vh) {
   if (it == taken().end()) return gxERR_NOTVIRTUAL;
   Taken& t = pc::machine().layers.get<Taken>();
   if (t.last == vh->vptr) t.last = nullptr;
+  detail::forget_picture(vh->vptr);
   std::free(vh->vptr);
   taken().erase(it);
   vh->id = 0;

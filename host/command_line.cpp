@@ -20,8 +20,9 @@ const char kHelpHead[] =
     "Usage: tessellon [OPTION]...\n"
     "Tessellon, a picture book of mathematical iteration, on an emulated DOS PC with\n"
     "an EGA/VGA display and a PC speaker. With no options it runs in a window with\n"
-    "sound, reading the picture library iter.gxl from the current directory. The\n"
-    "options set up the emulated machine, never the program.\n"
+    "sound, reading the picture library iter.gxl from the current directory (or,\n"
+    "when it has none, from the installed ../share/tessellon beside the program).\n"
+    "The options set up the emulated machine, never the program.\n"
     "\n"
     "Options:\n";
 
@@ -237,6 +238,24 @@ constexpr OptionRow kOptions[] = {
        parse->line.options.record_path = value;
        return true;
      }},
+    {"--text", "FILE", false, "headless",
+     "write the words of the screen at every key wait, for reading without the picture: "
+     "for each wait a line NNNN (its number, as --snap's index.tsv counts key waits), then "
+     "tile: NAME on the menu for the tile highlighted, picture: WORDS describing each "
+     "picture of the library shown, at X,Y: TEXT for each text the program drew, in the "
+     "order drawn, and a blank line",
+     [](const std::string& value, Parse* parse, std::string*) {
+       parse->line.options.text_path = value;
+       return true;
+     }},
+    {"--calm", nullptr, false, nullptr,
+     "reduced motion: the title's blinking colour stays one colour and the pictures' "
+     "reveal effects show the whole picture at once; every key wait shows the same screen "
+     "as without it, at the same time. Off by default",
+     [](const std::string&, Parse* parse, std::string*) {
+       parse->line.options.calm = true;
+       return true;
+     }},
     {"--video", "FILE", false, "headless",
      "write the run as a video, its format from the name: .mp4 (H.264 and AAC), .webm (VP9 "
      "and Opus), .gif (the 16 colours exactly, looping, no sound, at most 50 frames a "
@@ -411,7 +430,7 @@ std::string asked_by(std::string_view backend) {
 
 }  // namespace
 
-const char kVersionText[] = "tessellon 1.1.0\n";
+const char kVersionText[] = "tessellon " TESS_VERSION "\n";
 
 const std::string& help_text() {
   static const std::string help = make_help();

@@ -18,7 +18,17 @@ namespace tess {
 int main();
 }  // namespace tess
 
+namespace {
+bool calm = false;
+}  // namespace
+
 extern "C" {
+
+// Reduced motion (the browser's prefers-reduced-motion) for the runs started from now on, as
+// --calm natively.
+EMSCRIPTEN_KEEPALIVE void tess_web_set_calm(int on) {
+  calm = on != 0;
+}
 
 // Runs the program to its end (suspending at every nap) and returns its exit status: 2 for a
 // key script that does not parse, 1 when the page's back end cannot run, as natively. The
@@ -29,9 +39,11 @@ EMSCRIPTEN_KEEPALIVE int tess_web_run(const char* keys, int key_bytes, int secon
   options.backend = "web";
   options.keys.assign(keys, key_bytes > 0 ? static_cast<size_t>(key_bytes) : 0);
   options.clock_seconds = static_cast<uint32_t>(seconds_of_day);
+  options.calm = calm;
   std::vector<pc::ScriptKey> script;
+  pc::ScriptHeader header;
   std::string error;
-  if (!pc::parse_key_script(options.keys, &script, &error)) {
+  if (!pc::parse_key_script(options.keys, &script, &error, &header)) {
     std::fprintf(stderr, "tessellon: bad key script: %s\n", pc::escaped(error).c_str());
     return 2;
   }
@@ -43,6 +55,9 @@ EMSCRIPTEN_KEEPALIVE int tess_web_run(const char* keys, int key_bytes, int secon
   }
   pc::Session session(pc::machine(), std::move(options), std::move(script),
                       {&tess::main, &dos::load_program_data});
+  // A recording's replay (a link to a step) starts at the time of day and the pace it was
+  // made at.
+  session.set_script_header(header);
   if (!session.open(&error)) {
     std::fprintf(stderr, "tessellon: %s\n", pc::escaped(error).c_str());
     return 2;

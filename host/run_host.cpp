@@ -15,6 +15,7 @@
 #include "file_checks.h"
 #include "host/keyscript.h"
 #include "host/session.h"
+#include "installed_data.h"
 #include "machine/machine.h"
 #include "output/message_text.h"
 
@@ -101,6 +102,8 @@ int run_host(int argc, char** argv, Program program, const std::vector<std::stri
   if (start.fd < 0) {
     return file_error(std::string("cannot open the working folder: ") + std::strerror(errno));
   }
+  // An installed book started from a folder without its library reads the installed one.
+  if (options.dir.empty() && !inputs.empty()) options.dir = installed_library_folder(inputs[0]);
   std::vector<std::string> read;  // the files the run reads, as seen from the start
   for (const std::string& input : inputs) {
     read.push_back(options.dir.empty() || input.front() == '/' ? input : options.dir + "/" + input);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "host/screen_words.h"
 #include "output/message_text.h"
 #include "stop_signals.h"
 
@@ -42,6 +43,7 @@ bool Session::open(std::string* error, int base) {
   if (!options_.record_path.empty() && !record_.open(options_.record_path, error, base)) {
     return false;
   }
+  if (!options_.text_path.empty() && !text_.open(options_.text_path, error, base)) return false;
   machine_.set_trace(trace_.stream());
   return true;
 }
@@ -74,6 +76,12 @@ void Session::sample(uint64_t cycles) {
 void Session::key_wait(uint64_t cycles) {
   const uint64_t wait = key_waits_++;
   wait_marks_.push_back(recording_.size());
+  if (text_.is_open() && !replaying_) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%04llu\n", static_cast<unsigned long long>(wait));
+    const std::string block = number + screen_words(machine_) + "\n";
+    text_.write(block.data(), block.size());
+  }
   if (!video_.is_open()) return;
   // A plain key ends the wait no sooner than --video-hold after it began, so that each
   // screen stays long enough to be seen.
@@ -102,6 +110,30 @@ void Session::key_came_in(uint64_t call, uint64_t naps, uint64_t cycles, uint16_
   recording_.push_back(key);
 }
 
+bool Session::menu_wait_before(uint64_t current, bool in_wait, uint64_t* wait) const {
+  const auto menu = [&](uint64_t w) { return w < wait_menus_.size() && wait_menus_[w]; };
+  // Running between waits, the book is in what the last key began, never the menu.
+  const bool now_menu = in_wait && menu(current);
+  for (uint64_t w = current; w-- > 0;) {
+    const bool left = w + 1 == current ? !now_menu : !menu(w + 1);
+    if (menu(w) && left) {
+      *wait = w;
+      return true;
+    }
+  }
+  return false;
+}
+
+ScriptHeader Session::recording_header() const {
+  ScriptHeader header;
+  header.recording = true;
+  header.has_clock = true;
+  header.clock_seconds = start_of_day_;
+  header.has_pace = true;
+  header.paced = paced_;
+  return header;
+}
+
 bool Session::replay_to(uint64_t wait) {
   if (redo_marks_.empty()) {
     redo_ = recording_;
@@ -119,11 +151,13 @@ void Session::start_program(uint32_t start_of_day, bool paced) {
   paced_ = paced;
   recording_.clear();
   wait_marks_.clear();
+  wait_menus_.clear();
   restarting_ = false;
   next_sample_ = snap_on_.every_ms != 0 ? cycles_of_ms_ceil(snap_on_.every_ms) : KeyPlayer::kNever;
   clip_.reset(video_from_, video_to_);
   if (clip_.starts_with_run()) video_.start(0);
   machine_.reset();
+  machine_.calm = options_.calm;
   if (program_.load != nullptr) program_.load();
   machine_.set_start_of_day(start_of_day);
 }
@@ -166,6 +200,7 @@ int Session::complete(int status, bool ran) {
     snapshots_.abandon();
     trace_.abandon();
     record_.abandon();
+    text_.abandon();
     let_signals_go();
     return status;
   }
@@ -177,15 +212,9 @@ int Session::complete(int status, bool ran) {
   if (!video_.finish(machine_.video, end_cycles_, &error) && first.empty()) first = error;
   if (!snapshots_.finish(&error) && first.empty()) first = error;
   if (trace_.is_open() && !trace_.commit(&error) && first.empty()) first = error;
+  if (text_.is_open() && !text_.commit(&error) && first.empty()) first = error;
   if (record_.is_open()) {
-    // The recording says how the run began, so that its replay begins the same way.
-    ScriptHeader header;
-    header.recording = true;
-    header.has_clock = true;
-    header.clock_seconds = start_of_day_;
-    header.has_pace = true;
-    header.paced = paced_;
-    const std::string text = recording_text(header, recording_);
+    const std::string text = recording_text(recording_header(), recording_);
     record_.write(text.data(), text.size());
     if (!record_.commit(&error) && first.empty()) first = error;
   }

@@ -34,6 +34,8 @@ void Machine::notice(const std::string& about, const std::string& line) {
 
 void Machine::reset() {
   layers.clear();
+  screen_text.clear();
+  palette_set_ = 0;
   {
     std::lock_guard<std::mutex> guard(video.lock());
     video.set_mode(0x03);
@@ -96,7 +98,11 @@ bool Machine::set_mode(uint8_t bios_mode) {
     std::lock_guard<std::mutex> guard(video.lock());
     ok = video.set_mode(bios_mode);
   }
-  if (ok) trace("mode 0x%02X", bios_mode);
+  if (ok) {
+    screen_text.clear();
+    palette_set_ = 0;
+    trace("mode 0x%02X", bios_mode);
+  }
   return ok;
 }
 

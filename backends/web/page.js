@@ -12,6 +12,9 @@
   const params = new URLSearchParams(window.location.search);
   // Data for the program's key-script parser, never anything else.
   const keyScript = params.get('keys') || '';
+  // In another page's iframe: no margins, a compact bar, the focus shown.
+  const embedded = params.has('embed') || window.location.pathname.endsWith('/embed.html');
+  if (embedded) document.documentElement.classList.add('embed');
 
   const screen = document.getElementById('screen');
   const screenContext = screen.getContext('2d');
@@ -39,18 +42,37 @@
     sound: 'off',      // 'on' once the browser let the audio context run
     canvas: source,
     snapshot: takeSnapshot,
+    screenWords: '',   // the words of the screen at the last key wait, as --text has them
   };
 
   // A note never carries a control character to the page or the console: shown as \xNN, as
   // the program shows bytes in its messages.
-  function note(text) {
+  // Each note can be dismissed, and one that is not `lasting` steps aside after a while: the
+  // notes sit over the bottom of the picture, where the menu writes its line.
+  const kNoteShownMs = 8000;
+  function note(text, lasting = false) {
     text = String(text).replace(/[\u0000-\u001f\u007f-\u009f]/g, (c) =>
       '\\x' + c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0'));
     api.notes.push(text);
     const line = document.createElement('div');
-    line.textContent = text;
+    const words = document.createElement('span');
+    words.textContent = text;
+    const dismiss = document.createElement('button');
+    dismiss.type = 'button';
+    dismiss.className = 'dismiss';
+    dismiss.title = 'dismiss this note';
+    dismiss.setAttribute('aria-label', 'dismiss this note');
+    dismiss.textContent = '\u00d7';
+    dismiss.addEventListener('click', () => line.classList.add('dismissed'));
+    line.append(words, dismiss);
     notes.appendChild(line);
+    if (!lasting) setTimeout(() => line.classList.add('dismissed'), kNoteShownMs);
     console.info('tessellon: ' + text);
+  }
+
+  // The address a file of the page is loaded from, as the notes name it.
+  function addressOf(file) {
+    return new URL(file, window.location.href).href;
   }
 
   // A short line about what the host did, gone after two seconds.
@@ -62,6 +84,72 @@
     clearTimeout(lineTimer);
     lineTimer = setTimeout(() => { lineElement.textContent = ''; }, 2000);
   }
+
+  // ---- loading: the program and the picture library, fetched at once, progress drawn ----
+  const progress = document.getElementById('progress');
+  const progressBar = document.getElementById('progress-bar');
+  const progressText = document.getElementById('progress-text');
+  const loads = [];
+  api.loaded = {bytes: 0, total: 0};
+
+  function showProgress() {
+    let got = 0;
+    let total = 0;
+    let known = true;
+    for (const item of loads) {
+      got += item.got;
+      total += Math.max(item.total, item.got);
+      known = known && item.total > 0;
+    }
+    api.loaded = {bytes: got, total: known ? total : 0};
+    const kb = (n) => Math.round(n / 1024).toLocaleString('en');
+    progressText.textContent = known ? `loading the book: ${kb(got)} of ${kb(total)} KB`
+                                     : `loading the book: ${kb(got)} KB`;
+    progressBar.style.width = known && total > 0 ? (100 * got / total).toFixed(1) + '%' : '0';
+  }
+
+  // The file's bytes, counted as they arrive (the server's length, when it says one, is the
+  // whole; a compressed one counts for less than what arrives, hence the Math.max).
+  function load(file) {
+    const item = {got: 0, total: 0};
+    loads.push(item);
+    return fetch(file).then((response) => {
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      item.total = Number(response.headers.get('Content-Length')) || 0;
+      if (!response.body) return response.arrayBuffer();
+      const reader = response.body.getReader();
+      const parts = [];
+      const more = () => reader.read().then(({done, value}) => {
+        if (done) {
+          const bytes = new Uint8Array(item.got);
+          let at = 0;
+          for (const part of parts) {
+            bytes.set(part, at);
+            at += part.length;
+          }
+          item.total = item.got;
+          showProgress();
+          return bytes.buffer;
+        }
+        parts.push(value);
+        item.got += value.length;
+        showProgress();
+        return more();
+      });
+      return more();
+    });
+  }
+
+  function loadingDone() {
+    progress.hidden = true;
+  }
+  function loadingFailed() {
+    progress.classList.add('failed');
+  }
+
+  const programLoad = load('tessellon.wasm');
+  const libraryLoad = load('iter.gxl');
+  showProgress();
 
   // ---- naps: the program gives the thread back until a timer, a key or a click ----
   let wake = null;
@@ -134,6 +222,8 @@
   window.addEventListener('resize', draw);
   document.addEventListener('fullscreenchange', () => {
     if (document.fullscreenElement === null && navigator.keyboard) navigator.keyboard.unlock();
+    api.fullscreen = document.fullscreenElement !== null;
+    updateBar();
     draw();
   });
 
@@ -154,10 +244,46 @@
   function waiting(on) {
     api.waiting = on;
     if (on) api.keyWaits++;
+    if (on) announceScreen();
+    if (on && queued.length > 0) typeQueuedSoon();
   }
 
+  // ---- the screen in words (for screen readers) ----
+  // At each key wait the live region gets the words of the screen as --text has them: the
+  // menu's highlighted tile first, so that a move of the highlight is heard at once, then
+  // the pictures' descriptions and the program's texts, without their places.
+  const screenWords = document.getElementById('words');
+  function announceScreen() {
+    const block = Module.UTF8ToString(Module._tess_web_screen_words());
+    api.screenWords = block;
+    const lines = block.split('\n').filter((line) => line !== '');
+    screenWords.replaceChildren(...lines.map((line) => {
+      const item = document.createElement('p');
+      item.textContent = line.replace(/^at -?\d+,-?\d+: /, '');
+      return item;
+    }));
+  }
+  // ---- end of the screen in words ----
+
   // ---- full screen ----
+  // Without the Fullscreen API (iPhone Safari) the page itself fills the viewport with the
+  // picture and the bar, and scrolls the address bar away where the browser lets it.
+  const canFullscreen = document.fullscreenEnabled === true &&
+      typeof document.documentElement.requestFullscreen === 'function';
+
+  function setPageFull(on) {
+    document.documentElement.classList.toggle('full', on);
+    api.fullscreen = on;
+    if (on) window.scrollTo(0, 1);
+    updateBar();
+    draw();
+  }
+
   function toggleFullscreen() {
+    if (!canFullscreen) {
+      setPageFull(!document.documentElement.classList.contains('full'));
+      return;
+    }
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
       return;
@@ -172,13 +298,15 @@
 
   // ---- keys ----
   const kKeyNameBytes = 32;
-  // 1 back a step, 2 forward again, 3 pause, 4 slower, 5 faster, 6 the machine's own speed.
+  // 1 back a step, 2 forward again, 3 pause, 4 slower, 5 faster, 6 the machine's own speed,
+  // 7 back to the menu.
   function transportAction(event) {
     if (event.key === 'Pause') return 3;
     if (!event.ctrlKey || event.altKey || event.metaKey) return 0;
     switch (event.key) {
       case 'ArrowLeft': return 1;
       case 'ArrowRight': return 2;
+      case 'ArrowUp': return 7;
       case 'p': case 'P': return 3;
       case '-': return 4;
       case '+': case '=': return 5;
@@ -203,24 +331,232 @@
     if (action !== 0) {
       event.preventDefault();
       if (event.repeat && action === 3) return;
-      const text = Module._tess_web_transport(action);
-      if (text !== 0) say(Module.UTF8ToString(text));
-      wakeNow();
+      transport(action);
       return;
+    }
+    // The keys that scroll a page never scroll the one the book is embedded in.
+    if (kScrollKeys.has(event.key) && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      event.preventDefault();
     }
     // Other shortcuts with Ctrl, Alt or Meta stay the browser's.
     if (event.ctrlKey || event.altKey || event.metaKey || api.state !== 'running') return;
-    // A held key repeats as the browser repeats it, as a PC's typematic does. The key's name
-    // goes through the program's own buffer: ccall would take the sleeping program's place
-    // in Asyncify's bookkeeping.
-    Module.stringToUTF8(event.key, Module._tess_web_key_name(), kKeyNameBytes);
-    if (Module._tess_web_key(event.shiftKey ? 1 : 0)) {
-      event.preventDefault();
-      wakeNow();
+    queued.length = 0;
+    // A held key repeats as the browser repeats it, as a PC's typematic does.
+    if (typeKey(event.key, event.shiftKey)) event.preventDefault();
+  });
+  const kScrollKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ', 'PageUp',
+                               'PageDown', 'Home', 'End']);
+
+  // A key typed into the program; false when it is no key of the PC keyboard. The key's name
+  // goes through the program's own buffer: ccall would take the sleeping program's place in
+  // Asyncify's bookkeeping.
+  function typeKey(name, shift = false) {
+    Module.stringToUTF8(name, Module._tess_web_key_name(), kKeyNameBytes);
+    if (!Module._tess_web_key(shift ? 1 : 0)) return false;
+    wakeNow();
+    return true;
+  }
+
+  // A transport action from a key or the bar, with the line it shows.
+  function transport(action) {
+    if (api.state !== 'running') return;
+    const text = Module._tess_web_transport(action);
+    if (text !== 0) {
+      const line = Module.UTF8ToString(text);
+      say(line);
+      // The pause and the speed answer with the state they leave.
+      api.paused = line === 'paused';
+    }
+    if (action === 1 || action === 2 || action === 7) queued.length = 0;
+    wakeNow();
+    updateBar();
+  }
+
+  // Keys of one tap or button that the book should see one wait at a time, as a person
+  // types them: the rest go in at the book's next key waits, a moment apart, so that each
+  // step (the highlight moving tile by tile) shows.
+  const queued = [];
+  const kQueuedKeyMs = 150;
+  let queueTimer = 0;
+
+  function typeKeys(names) {
+    queued.length = 0;
+    if (api.state !== 'running' || names.length === 0) return;
+    typeKey(names[0]);
+    queued.push(...names.slice(1));
+  }
+
+  function typeQueuedSoon() {
+    clearTimeout(queueTimer);
+    queueTimer = setTimeout(() => {
+      if (api.state === 'running' && api.waiting && queued.length > 0) typeKey(queued.shift());
+    }, kQueuedKeyMs);
+  }
+  cover.addEventListener('click', begin);
+
+  // ---- touch and pointer: a tap or a swipe is the key a person would type there ----
+  // A tap is the key that goes on at the wait (the program's own choice of keys is asked of
+  // the screen it shows, tess_web_tap); a swipe left or right is Left or Right.
+  const kSwipePx = 40;
+  let pressed = null;
+  screen.addEventListener('pointerdown', (event) => {
+    if (!event.isPrimary || event.button > 0) return;
+    pressed = {id: event.pointerId, x: event.clientX, y: event.clientY};
+    event.preventDefault();
+    touched();
+  });
+  screen.addEventListener('pointercancel', () => { pressed = null; });
+  screen.addEventListener('pointerup', (event) => {
+    if (pressed === null || event.pointerId !== pressed.id) return;
+    const dx = event.clientX - pressed.x;
+    const dy = event.clientY - pressed.y;
+    pressed = null;
+    if (Math.abs(dx) >= kSwipePx && Math.abs(dx) > 2 * Math.abs(dy)) {
+      typeKeys([dx < 0 ? 'ArrowLeft' : 'ArrowRight']);
+    } else if (Math.hypot(dx, dy) < kSwipePx) {
+      tap(event.clientX, event.clientY);
     }
   });
-  cover.addEventListener('click', begin);
-  screen.addEventListener('dblclick', toggleFullscreen);
+
+  function tap(clientX, clientY) {
+    if (api.state !== 'running' || frame === null) return;
+    const box = screen.getBoundingClientRect();
+    const x = Math.floor((clientX - box.left) / box.width * source.width);
+    const y = Math.floor((clientY - box.top) / box.height * source.height);
+    const kind = Module._tess_web_tap(x, y);
+    if (kind < 2) {
+      typeKeys([kind === 1 ? 'Enter' : ' ']);
+      return;
+    }
+    const steps = kind - 6;
+    typeKeys([...Array(Math.abs(steps)).fill(steps < 0 ? 'ArrowLeft' : 'ArrowRight'), 'Enter']);
+  }
+
+  // ---- the bar: the transport, Esc, full screen, sound, help, a link, restart ----
+  // Its buttons do what the keys do and show the state the keys leave (paused, muted, full
+  // screen). Where it lies over the picture (landscape, full screen) it steps aside after a
+  // few seconds without input.
+  const bar = document.getElementById('bar');
+  const help = document.getElementById('help');
+  const kBarIdleMs = 3000;
+  let idleTimer = 0;
+  api.paused = false;
+  api.muted = false;
+  api.fullscreen = false;
+  api.link = null;
+
+  function button(name) {
+    return document.getElementById('bar-' + name);
+  }
+
+  function touched() {
+    document.documentElement.classList.remove('idle');
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(() => {
+      if (!bar.contains(document.activeElement) && help.hidden) {
+        document.documentElement.classList.add('idle');
+      }
+    }, kBarIdleMs);
+  }
+  for (const type of ['pointerdown', 'pointermove', 'keydown']) {
+    window.addEventListener(type, touched, {passive: true});
+  }
+
+  function updateBar() {
+    const running = api.state === 'running';
+    for (const name of ['back', 'forward', 'pause', 'slower', 'faster', 'menu', 'esc', 'link']) {
+      button(name).disabled = !running;
+    }
+    button('restart').disabled = api.state !== 'ended';
+    button('pause').setAttribute('aria-pressed', String(api.paused));
+    button('sound').setAttribute('aria-pressed', String(!api.muted));
+    button('sound').title = api.muted ? 'sound is off: turn it on' : 'sound is on: turn it off';
+    button('full').setAttribute('aria-pressed', String(api.fullscreen));
+    button('help').setAttribute('aria-expanded', String(!help.hidden));
+  }
+
+  const barActions = {
+    back: () => transport(1),
+    forward: () => transport(2),
+    pause: () => transport(3),
+    slower: () => transport(4),
+    faster: () => transport(5),
+    menu: () => transport(7),
+    // Inside an iframe or in full screen the browser may keep Esc for itself.
+    esc: () => typeKeys(['Escape']),
+    full: toggleFullscreen,
+    sound: () => setMuted(!api.muted),
+    help: () => {
+      help.hidden = !help.hidden;
+      updateBar();
+    },
+    link: copyLink,
+    restart: restart,
+  };
+  for (const [name, action] of Object.entries(barActions)) {
+    const element = button(name);
+    // A button never keeps the focus from the book, nor types the key it was pressed with.
+    element.addEventListener('pointerdown', (event) => event.preventDefault());
+    element.addEventListener('click', () => {
+      action();
+      touched();
+    });
+  }
+  document.getElementById('help-close').addEventListener('click', barActions.help);
+
+  // ---- the keyboard's focus, which an embedded book has only once it is clicked ----
+  function showFocus() {
+    document.documentElement.classList.toggle('focused', document.hasFocus());
+  }
+  window.addEventListener('focus', showFocus);
+  window.addEventListener('blur', showFocus);
+  // The pointer's own default is held back on the picture and the bar, and with it the
+  // focus a click gives a frame: it is taken here.
+  window.addEventListener('pointerdown', () => {
+    if (!document.hasFocus()) window.focus();
+    showFocus();
+  }, {capture: true, passive: true});
+  showFocus();
+
+  // ---- offline: the service worker keeps the page's files for the next visit ----
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js').catch((error) => {
+      console.info('tessellon: the page cannot be kept for use offline (' + error.message + ')');
+    });
+  }
+
+  // ---- links to a step: the recording so far, replayed on open, then live ----
+  function linkHere() {
+    const recording = Module.UTF8ToString(Module._tess_web_recording());
+    const query = new URLSearchParams();
+    if (embedded) query.set('embed', '');
+    query.set('keys', recording);
+    return window.location.origin + window.location.pathname + '?' +
+        query.toString().replace(/^embed=&/, 'embed&');
+  }
+
+  function copyLink() {
+    if (api.state !== 'running') return;
+    const link = linkHere();
+    api.link = link;
+    const copied = () => say('a link to this step is copied');
+    const byHand = () => {
+      // Without the clipboard's API (an address that is not secure), the old way.
+      const field = document.createElement('textarea');
+      field.value = link;
+      document.body.appendChild(field);
+      field.select();
+      const done = document.execCommand && document.execCommand('copy');
+      field.remove();
+      if (done) copied();
+      else say('the link could not be copied');
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(link).then(copied, byHand);
+    } else {
+      byHand();
+    }
+  }
 
   // ---- sound ----
   // Rendered this far behind real time, so that every change is in before its samples are
@@ -234,8 +570,11 @@
   let pumping = 0;
   let resting = false;
   let silentSeconds = 0;
+  let output = null;  // the bar's sound on and off: the speaker's volume, or none
   try {
     audio = new (window.AudioContext || window.webkitAudioContext)();
+    output = audio.createGain();
+    output.connect(audio.destination);
     api.audio = audio.state;
     audio.addEventListener('statechange', () => {
       api.audio = audio.state;
@@ -246,6 +585,9 @@
   }
 
   function startAudio() {
+    clearInterval(pumping);
+    resting = false;
+    silentSeconds = 0;
     Module._tess_web_audio_start(audio.sampleRate, 0.5, kBehindMs);
     nextTime = audio.currentTime + kLeadSeconds;
     pumping = setInterval(pump, 20);
@@ -263,7 +605,7 @@
       buffer.copyToChannel(Module.HEAPF32.subarray(start, start + samples), 0);
       const node = audio.createBufferSource();
       node.buffer = buffer;
-      node.connect(audio.destination);
+      node.connect(output);
       node.start(nextTime);
       silentSeconds = 0;
     } else {
@@ -278,6 +620,12 @@
     }
   }
 
+  function setMuted(muted) {
+    api.muted = muted;
+    if (output !== null) output.gain.value = muted ? 0 : 1;
+    updateBar();
+  }
+
   function sound() {
     if (!resting) return;
     resting = false;
@@ -289,10 +637,13 @@
   }
 
   // ---- start and end ----
-  function begin() {
+  function begin(keys = keyScript) {
     if (api.state !== 'cover' && api.state !== 'ready') return;
     api.state = 'running';
+    api.status = null;
+    api.paused = false;
     cover.hidden = true;
+    updateBar();
     if (audio !== null) {
       audio.resume().catch(() => {});
       startAudio();
@@ -300,23 +651,39 @@
     const now = new Date();
     const seconds = now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
     // The script's length in UTF-8 bytes goes with it: a NUL in it is the parser's to refuse.
-    const keyBytes = new TextEncoder().encode(keyScript).length;
+    const keyBytes = new TextEncoder().encode(keys).length;
+    // ---- calm motion: the browser's reduced-motion wish, as --calm natively ----
+    Module._tess_web_set_calm(window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0);
+    // ---- end of calm motion ----
     Module.ccall('tess_web_run', 'number', ['string', 'number', 'number'],
-                 [keyScript, keyBytes, seconds], {async: true}).then(ended);
+                 [keys, keyBytes, seconds], {async: true}).then(ended);
   }
 
   function ended(status) {
     api.state = 'ended';
     api.status = status;
+    queued.length = 0;
     Module._tess_web_frame(1);
-    note(status === 0 ? 'The book has ended. Reload the page to open it again.'
-                      : 'The book has ended with status ' + status + '.');
+    note(status === 0 ? 'The book has ended. Restart opens it again.'
+                      : 'The book has ended with status ' + status + '.', true);
+    updateBar();
+    button('restart').focus();
+  }
+
+  // The book again from power-on, in the same page: every run loads the program's data
+  // afresh. A link's steps were for the first run only.
+  function restart() {
+    if (api.state !== 'ended') return;
+    for (const line of notes.children) line.classList.add('dismissed');
+    api.state = 'ready';
+    begin('');
   }
 
   // Sound may start at once, or only after a key or a click: then the book waits behind the
   // cover, so that the opening tune is heard from its first note. A context that is allowed
   // but slow to start lifts the cover by itself when it runs.
   function ready() {
+    loadingDone();
     api.state = 'ready';
     if (audio === null || audio.state === 'running') {
       begin();
@@ -345,28 +712,38 @@
       say: say,
     },
     print: (text) => console.log(text),
-    // One note for one cause: the kit's line about the library it could not read carries
-    // why the page could not load it, rather than a note of its own beside it.
+    // One note for one cause: the kit's line about the library it could not read names the
+    // address the page loaded it from (the program's folder "/" means nothing to a reader)
+    // and carries why the page could not load it, rather than a note of its own beside it.
     printErr: (text) => {
-      if (libraryFailure !== '' && text.includes('the picture library iter.gxl')) {
-        text += ' \u2014 iter.gxl could not be loaded (' + libraryFailure + ')';
+      if (text.includes('the picture library iter.gxl (in /)')) {
+        text = text.replace('(in /)', '(at ' + addressOf('iter.gxl') + ')');
+        if (libraryFailure !== '') text += ' \u2014 it could not be loaded (' + libraryFailure + ')';
         libraryFailure = '';
       }
       note(text);
+    },
+    // The program comes from the page's own fetch, whose progress it draws.
+    instantiateWasm: (imports, receive) => {
+      programLoad
+          .then((bytes) => WebAssembly.instantiate(bytes, imports))
+          .then((result) => receive(result.instance, result.module), (error) => {
+            loadingFailed();
+            note('the program ' + addressOf('tessellon.wasm') + ' could not be loaded (' +
+                 error.message + '); reload the page to try again');
+          });
+      return {};
     },
     preRun: [function () {
       // The picture library comes beside the page; without it the book runs as it would on
       // DOS without the file.
       Module.addRunDependency('iter.gxl');
-      fetch('iter.gxl')
-          .then((response) => {
-            if (!response.ok) throw new Error('HTTP ' + response.status);
-            return response.arrayBuffer();
-          })
+      libraryLoad
           .then((bytes) => Module.FS.writeFile('/iter.gxl', new Uint8Array(bytes)))
           .catch((error) => {
             libraryFailure = error.message;
-            console.info('tessellon: iter.gxl could not be loaded (' + error.message + ')');
+            console.info('tessellon: ' + addressOf('iter.gxl') + ' could not be loaded (' +
+                         error.message + ')');
           })
           .finally(() => Module.removeRunDependency('iter.gxl'));
     }],

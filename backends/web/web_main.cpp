@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "core/core.h"
+#include "host/clip_range.h"
+#include "host/keyscript.h"
+#include "host/screen_words.h"
 #include "host/session.h"
 #include "machine/machine.h"
 #include "output/card_watch.h"
@@ -29,6 +32,7 @@ struct Page {
   WebAudio audio;
   WebPort* port = nullptr;  // while a run is on
   Core* core = nullptr;
+  Session* session = nullptr;
   uint64_t ended_at = 0;  // emulated time the last run ended at
   std::vector<uint8_t> pixels;
   uint8_t palette[16][3] = {};
@@ -47,6 +51,51 @@ uint64_t page_cycles() {
   return p.port != nullptr ? p.port->emulated_now() : p.ended_at;
 }
 
+// The puzzle's prompt, which asks for Enter, where the puzzle draws it.
+constexpr char kPuzzlePrompt[] =
+    "Please draw the next symbol (?) on a sheet of paper and press Enter";
+constexpr int kPuzzlePromptX = 26;
+constexpr int kPuzzlePromptY = 300;
+// The menu's tiles: the upper-left corners of their highlight boxes, which are 155 by 80.
+constexpr int kTiles[9][2] = {{27, 14},   {213, 14}, {398, 14},  {27, 114}, {213, 114},
+                              {398, 114}, {27, 221}, {213, 221}, {398, 221}};
+
+// Whether `screen` shows `text` in the 8x8 font at (x, y): every dot of its glyphs in one
+// colour and every gap in another.
+bool shows_text(const std::vector<uint8_t>& screen, const ModeInfo& mode, const char* text, int x,
+                int y) {
+  const int length = static_cast<int>(std::strlen(text));
+  if (x + 8 * length > mode.width || y + 8 > mode.height) return false;
+  int ink = -1;
+  for (int i = 0; i < length; ++i) {
+    const uint8_t* glyph = kFont8x8[static_cast<uint8_t>(text[i])];
+    for (int gy = 0; gy < 8; ++gy) {
+      const uint8_t* row = screen.data() + static_cast<size_t>(y + gy) * mode.width + x + 8 * i;
+      for (int gx = 0; gx < 8; ++gx) {
+        const bool set = (glyph[gy] & (0x80 >> gx)) != 0;
+        if (set && ink < 0) ink = row[gx];
+        if (ink >= 0 && set != (row[gx] == ink)) return false;
+      }
+    }
+  }
+  return ink >= 0;
+}
+
+// The tile whose highlight box the menu shows (its top edge white all along), or -1.
+int highlighted_tile(const std::vector<uint8_t>& screen, const ModeInfo& mode) {
+  int found = -1;
+  for (int t = 0; t < 9; ++t) {
+    const uint8_t* row = screen.data() + static_cast<size_t>(kTiles[t][1] + 2) * mode.width;
+    bool box = true;
+    for (int x = kTiles[t][0] + 2; box && x <= kTiles[t][0] + 153; ++x) box = row[x] == 15;
+    if (box) {
+      if (found >= 0) return -1;
+      found = t;
+    }
+  }
+  return found;
+}
+
 void scan(Page& p) {
   const VideoCard& card = p.machine.video;
   p.pixels.resize(static_cast<size_t>(card.mode().width) * card.mode().height);
@@ -63,10 +112,12 @@ int run_web(Session& session) {
   Core core(session, port);
   p.port = &port;
   p.core = &core;
+  p.session = &session;
   const int status = core.run();
   p.ended_at = port.emulated_now();
   p.port = nullptr;
   p.core = nullptr;
+  p.session = nullptr;
   // The speaker falls silent with the program, ramping out as always.
   p.audio.change({p.ended_at, 0});
   return status;
@@ -96,8 +147,8 @@ EMSCRIPTEN_KEEPALIVE int tess_web_key(int shift) {
 }
 
 // A transport key or button: 1 back a step, 2 forward again, 3 pause or go on, 4 slower,
-// 5 faster, 6 the machine's own speed. Returns the line to show (paused, the speed), or
-// null when the core says its own.
+// 5 faster, 6 the machine's own speed, 7 back to the menu. Returns the line to show (paused, the
+// speed), or null when the core says its own.
 EMSCRIPTEN_KEEPALIVE const char* tess_web_transport(int action) {
   Page& p = page();
   if (p.port == nullptr || p.core == nullptr) return nullptr;
@@ -105,7 +156,10 @@ EMSCRIPTEN_KEEPALIVE const char* tess_web_transport(int action) {
   switch (action) {
     case 1:
     case 2:
-      p.core->request(action == 1 ? Transport::kBack : Transport::kForward);
+    case 7:
+      p.core->request(action == 1   ? Transport::kBack
+                      : action == 2 ? Transport::kForward
+                                    : Transport::kMenu);
       p.port->wake();
       return nullptr;
     case 3:
@@ -123,6 +177,47 @@ EMSCRIPTEN_KEEPALIVE const char* tess_web_transport(int action) {
   line = p.port->paused() ? "paused" : std::string("speed ") + kSpeeds[p.port->speed() + 2];
   if (!p.port->paused() && p.port->speed() != 0) line += ", no sound";
   return line.c_str();
+}
+
+// What a tap at (x, y) of the screen shown now types: 0 Space; 1 Enter (the puzzle's prompt
+// asks for it, and on the book's menu away from the tiles it chooses the highlighted one);
+// 2 + 4 + N on a tile of the menu: N arrows there (N < 0: Left), as few as the menu's
+// wrapping allows, and then Enter.
+EMSCRIPTEN_KEEPALIVE int tess_web_tap(int x, int y) {
+  Page& p = page();
+  scan(p);
+  const ModeInfo& mode = p.machine.video.mode();
+  if (!shows_book_menu(p.machine.video)) {
+    return shows_text(p.pixels, mode, kPuzzlePrompt, kPuzzlePromptX, kPuzzlePromptY) ? 1 : 0;
+  }
+  const int from = highlighted_tile(p.pixels, mode);
+  int to = -1;
+  for (int t = 0; t < 9; ++t) {
+    if (x >= kTiles[t][0] && x < kTiles[t][0] + 155 && y >= kTiles[t][1] && y < kTiles[t][1] + 80) {
+      to = t;
+    }
+  }
+  if (from < 0 || to < 0) return 1;
+  const int right = (to - from + 9) % 9;
+  return 6 + (right <= 9 - right ? right : right - 9);
+}
+
+// The run's recording so far (a key script whose replay comes to this very step), or an
+// empty text when no run is on.
+EMSCRIPTEN_KEEPALIVE const char* tess_web_recording() {
+  static std::string text;
+  const Session* session = page().session;
+  text = session != nullptr ? recording_text(session->recording_header(), session->recording())
+                            : std::string();
+  return text.c_str();
+}
+
+// The words of the screen shown now, as --text writes them for a key wait (without the
+// wait's number): for the page's live region while the book waits for a key.
+EMSCRIPTEN_KEEPALIVE const char* tess_web_screen_words() {
+  static std::string text;
+  text = screen_words(page().machine);
+  return text.c_str();
 }
 
 // The page's animation frame: puts the card's shown page on the canvas when the program ran

@@ -160,6 +160,8 @@ HostKey host_key(SDL_Scancode scancode, uint16_t mod) {
         return HostKey::kStepBack;
       case SDL_SCANCODE_RIGHT:
         return HostKey::kStepForward;
+      case SDL_SCANCODE_UP:
+        return HostKey::kBackToMenu;
       case SDL_SCANCODE_MINUS:
       case SDL_SCANCODE_KP_MINUS:
         return HostKey::kSlower;

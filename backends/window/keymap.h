@@ -21,6 +21,7 @@ enum class HostKey {
   kQuit,              // Ctrl+F9: the book ends at once, status 0, as emulators have it
   kStepBack,          // Ctrl+Left: back to the key wait before the current one
   kStepForward,       // Ctrl+Right: forward again to the step stepped back from
+  kBackToMenu,        // Ctrl+Up: back to the menu's wait the part under way was chosen at
   kPause,             // Pause, Ctrl+P: the emulated clock stops and goes on
   kSlower,            // Ctrl+Minus: half the speed, down to a quarter
   kFaster,            // Ctrl+Plus (Ctrl+Equals): twice the speed, up to four times

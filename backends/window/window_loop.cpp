@@ -133,7 +133,10 @@ void EventLoop::key_down(const SDL_KeyboardEvent& key) {
       break;
     case HostKey::kStepBack:
     case HostKey::kStepForward:
-      run_.core.request(host == HostKey::kStepBack ? Transport::kBack : Transport::kForward);
+    case HostKey::kBackToMenu:
+      run_.core.request(host == HostKey::kStepBack      ? Transport::kBack
+                        : host == HostKey::kStepForward ? Transport::kForward
+                                                        : Transport::kMenu);
       run_.port.wake();
       break;
     case HostKey::kPause:

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sanitizer.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -173,6 +174,7 @@ TEST(Outputs, StreamsAreWrittenInPlaceAndNeverWaitedOn) {
 // A key script comes from a regular file, or from standard input, within 64 MiB; anything
 // that may never end is refused at once with one line.
 TEST(Outputs, KeyScriptsThatMayNeverEndAreRefused) {
+  SKIP_MEMORY_BOUND_UNDER_SANITIZER();
   Folder f;
   ASSERT_EQ(::mkfifo((f.dir / "fifo").c_str(), 0666), 0);
   fs::create_directory(f.dir / "folder");

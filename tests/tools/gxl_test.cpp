@@ -16,6 +16,7 @@
 
 #include "gxkit/gxkit.h"
 #include "gxkit/library_format.h"
+#include "tests/support/sanitizer.h"
 
 namespace {
 
@@ -403,6 +404,7 @@ TEST_F(Gxl, VerifyNamesDuplicateAndMalformedEntries) {
 // not for what it claims: a sparse library of 1 GiB, verified, extracted and listed under a
 // bound on memory far below the claim.
 TEST_F(Gxl, AnEntryClaimingAGibibyteIsReadWithinBoundedMemory) {
+  SKIP_MEMORY_BOUND_UNDER_SANITIZER();
   const std::vector<uint8_t> px(16, 3);
   const uint8_t palette[48] = {};
   gx::LibraryEntry e{"BIG.PCX", gx::encode_pcx(4, 4, px.data(), palette)};

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sanitizer.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -430,6 +431,7 @@ long peak_kib(const std::vector<std::string>& argv) {
 }
 
 TEST(Video, MemoryStaysTheSameWhateverTheLength) {
+  SKIP_MEMORY_BOUND_UNDER_SANITIZER();
   Folder f;
   // Ten seconds of the opening and ten minutes of it, at the default size.
   const auto peak = [&](const char* keys) {

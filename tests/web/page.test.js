@@ -5,21 +5,7 @@
 const assert = require('node:assert/strict');
 const {describe, test} = require('node:test');
 const b = require('./browser.js');
-
-// Compares a page screen with a native snapshot: the colour numbers byte for byte, the
-// palette entry for entry, and the canvas showing exactly those colours.
-function assertSameScreen(web, native, what) {
-  assert.equal(web.mode, native.mode, `${what}: BIOS mode`);
-  assert.deepEqual([web.width, web.height], [native.width, native.height], `${what}: size`);
-  assert.deepEqual(web.palette, native.palette.slice(0, 16), `${what}: palette`);
-  if (!web.pixels.equals(native.pixels)) {
-    const first = web.pixels.findIndex((v, i) => v !== native.pixels[i]);
-    assert.fail(`${what}: colour numbers differ first at x ${first % web.width}, ` +
-                `y ${Math.floor(first / web.width)}: page ${web.pixels[first]}, ` +
-                `native ${native.pixels[first]}`);
-  }
-  assert.ok(web.canvasMatches, `${what}: the canvas shows the colours of the colour numbers`);
-}
+const {assertSameScreen} = require('./screens.js');
 
 describe('the page', () => {
   const env = b.setUp();

@@ -3,6 +3,8 @@
 // into its art.
 #include <cmath>
 
+#include "host/screen_words.h"
+
 #include "tools/pictures/menu_layout.h"
 #include "tools/pictures/motifs.h"
 #include "tools/pictures/pictures.h"
@@ -120,9 +122,6 @@ void tile_quit(Canvas& c, const Area& a) {
 
 Canvas draw_menu2() {
   Canvas c(kMenuWidth, kMenuHeight, 0);
-  static const char* names[9] = {"Cantor set",        "Zeno's race",      "Superellipses",
-                                 "Blocks 1+2+...+9",  "Golden rectangle", "Sequence puzzle",
-                                 "Midpoint polygons", "Hilbert curve",    "Quit"};
   static void (*art[9])(Canvas&, const Area&) = {tile_cantor,   tile_zeno,    tile_superellipses,
                                                  tile_blocks,   tile_golden,  tile_sequence,
                                                  tile_midpoint, tile_hilbert, tile_quit};
@@ -135,7 +134,7 @@ Canvas draw_menu2() {
     Canvas art_canvas(a.x1 - a.x0 + 1, a.y1 - a.y0 + 1, 0);
     art[t](art_canvas, Area{0, 0, art_canvas.w - 1, art_canvas.h - 1});
     blit(c, art_canvas, 0, 0, art_canvas.w, art_canvas.h, a.x0, a.y0);
-    text_centered(c, (p.x0 + p.x1 + 1) / 2, p.y1 - 10, names[t], t == 8 ? 12 : 15);
+    text_centered(c, (p.x0 + p.x1 + 1) / 2, p.y1 - 10, pc::kMenuTiles[t], t == 8 ? 12 : 15);
   }
   // The book's name down the free strip at the right, and a line under the tiles.
   const std::string name = "TESSELLON";

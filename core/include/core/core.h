@@ -24,8 +24,9 @@
 namespace pc {
 
 // What a person asks of the transport: back to the key wait before the current one, forward
-// again to the next wait of the run that was stepped back from.
-enum class Transport { kNone, kBack, kForward };
+// again to the next wait of the run that was stepped back from, back to the menu's key wait
+// from which the part of the book under way was chosen.
+enum class Transport { kNone, kBack, kForward, kMenu };
 
 class Core final : public Backend {
  public:

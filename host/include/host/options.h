@@ -25,6 +25,8 @@ struct Options {
   std::string video_from;              // --video-from: a key wait's number or a name
   std::string video_to;                // --video-to
   std::string record_path;             // --record
+  std::string text_path;               // --text
+  bool calm = false;                   // --calm: reduced motion
   uint32_t clock_seconds = 12 * 3600;  // --clock HH:MM:SS, time of day at start
   std::string dir;                     // --dir
   int scale = 0;                       // --scale N (0: fit the desktop)

@@ -96,8 +96,20 @@ class Session {
   // ended, at emulated time `cycles`: into the run's recording (and --record's file).
   void key_came_in(uint64_t call, uint64_t naps, uint64_t cycles, uint16_t word);
   const std::vector<ScriptKey>& recording() const { return recording_; }
+  // The first line of the run's recording: how the run began, so that a replay begins so.
+  ScriptHeader recording_header() const;
   // The keys that had come in when each key wait of the run began.
   const std::vector<size_t>& wait_marks() const { return wait_marks_; }
+  // For the transport: the key wait just begun shows the book's picture menu (the core asks
+  // only where a person may step back to it).
+  void note_menu_wait(bool menu) {
+    wait_menus_.resize(wait_marks_.size(), false);
+    if (!wait_menus_.empty()) wait_menus_.back() = menu;
+  }
+  // The menu's key wait from which the part of the book under way was chosen: the last menu
+  // wait before `current` (a wait begun, or the next to come while the program runs) that
+  // the book left for something other than the menu. False when there is none.
+  bool menu_wait_before(uint64_t current, bool in_wait, uint64_t* wait) const;
 
   // A step back or forward: the keys player is set to replay the run (the one stepped back
   // from, while a person has typed nothing since) up to the start of its key wait `wait`,
@@ -134,6 +146,7 @@ class Session {
   KeyPlayer keys_;
   Program program_;
   OutputFile trace_;
+  OutputFile text_;  // --text: the words of the screen at each key wait
   OutputFile record_;
   WavWriter wav_;
   SnapshotSeries snapshots_;
@@ -150,7 +163,8 @@ class Session {
   bool paced_ = false;
   std::vector<ScriptKey> recording_;
   std::vector<size_t> wait_marks_;
-  std::vector<ScriptKey> redo_;  // the run stepped back from, while it can be gone forward to
+  std::vector<bool> wait_menus_;  // which of them showed the picture menu (where noted)
+  std::vector<ScriptKey> redo_;   // the run stepped back from, while it can be gone forward to
   std::vector<size_t> redo_marks_;
   bool restarting_ = false;
   bool replaying_ = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "machine/layer_state.h"
+#include "machine/screen_text.h"
 #include "machine/video_card.h"
 
 namespace pc {
@@ -127,6 +128,20 @@ class Machine {
   Speaker speaker;
   // The graphics library's, the kit's and the runtime's state; emptied by reset().
   LayerState layers;
+  // The words on the current screen, for the host to read out; emptied by a mode set.
+  ScreenText screen_text;
+  // Reduced motion, a host setting kept across resets: the kit's reveal effects show their
+  // picture whole at once (their pauses still pass), and a palette register the program
+  // sets again on the same screen keeps the colour it was first given, so nothing blinks.
+  bool calm = false;
+  // Whether the program's write to palette register `reg` is held (see `calm`); counts the
+  // write towards the screen's registers.
+  bool palette_write_held(int reg) {
+    const uint32_t bit = 1u << (reg & 15);
+    const bool again = (palette_set_ & bit) != 0;
+    palette_set_ |= bit;
+    return calm && again;
+  }
 
   void attach(Backend* backend) {
     backend_ = backend;
@@ -227,6 +242,7 @@ class Machine {
   bool in_interrupt_ = false;
   bool interrupts_enabled_ = true;
   uint64_t keys_typed_ = 0;
+  uint32_t palette_set_ = 0;  // the registers the program has set since the last mode set
   Handler vectors_[256] = {};
   std::FILE* trace_ = nullptr;
   std::set<std::string> noticed_;
