@@ -44,9 +44,13 @@ const char* work_folder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = work_folder();
   std::vector<std::string> args = {
-      "tessellon", "--headless",     "--keys",  headlessfuzz::script_of(data, size),
-      "--snap",    dir + "/snap",    "--trace", dir + "/trace.txt",
-      "--wav",     dir + "/out.wav", "--dir",   TESS_BINARY_DIR};
+      "tessellon", "--headless",   "--keys",  headlessfuzz::script_of(data, size),
+      "--snap",    dir + "/snap",  "--trace", dir + "/trace.txt",
+      "--dir",     TESS_BINARY_DIR};
+  if (!headlessfuzz::has_long_delay(data, size)) {
+    args.push_back("--wav");
+    args.push_back(dir + "/out.wav");
+  }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

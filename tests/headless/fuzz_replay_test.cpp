@@ -19,10 +19,10 @@ TEST(HeadlessFuzzCorpus, EveryKeptScriptEndsInAStatus) {
     if (!fs::exists(root)) continue;
     for (const auto& f : fs::directory_iterator(root)) {
       const std::string bytes = scenario::read_file(f.path());
-      const std::string keys = headlessfuzz::script_of(
-          reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+      const std::string keys = headlessfuzz::script_of(data, bytes.size());
       scenario::RunOptions options;
-      options.wav = true;
+      options.wav = !headlessfuzz::has_long_delay(data, bytes.size());
       const scenario::Run run = scenario::run_tessellon({}, keys, options);
       EXPECT_TRUE(run.status == 0 || run.status == 3) << f.path() << ": " << run.err;
       ++replayed;
