@@ -147,19 +147,11 @@ void WindowPort::say(const std::string& line) {
   if (signal_ != nullptr && display_idle_.load()) signal_(signal_context_);
 }
 
-bool WindowPort::take_notice(std::string* line) {
+bool WindowPort::take(std::string* waiting, std::string* line) {
   std::lock_guard<std::mutex> guard(notice_lock_);
-  if (notice_.empty()) return false;
-  line->swap(notice_);
-  notice_.clear();
-  return true;
-}
-
-bool WindowPort::take_line(std::string* line) {
-  std::lock_guard<std::mutex> guard(notice_lock_);
-  if (line_.empty()) return false;
-  line->swap(line_);
-  line_.clear();
+  if (waiting->empty()) return false;
+  line->swap(*waiting);
+  waiting->clear();
   return true;
 }
 

@@ -62,9 +62,9 @@ class WindowPort final : public Port {
   void set_display_idle(bool idle) { display_idle_.store(idle); }
   // Display thread: the line the program's layers had to say (a picture library that is
   // missing or damaged), once; false when there is none new.
-  bool take_notice(std::string* line);
+  bool take_notice(std::string* line) { return take(&notice_, line); }
   // Display thread: the line about the transport the core had to say, once.
-  bool take_line(std::string* line);
+  bool take_line(std::string* line) { return take(&line_, line); }
   // Any thread: how many times the program has begun to wait for the person (its script
   // used up), for whoever drives the window by hand.
   uint64_t person_waits() const { return person_waits_.load(); }
@@ -101,6 +101,8 @@ class WindowPort final : public Port {
   // Restarts the map at `emulated` now, keeping its speed and pause.
   void rebase(uint64_t emulated);
   void signal_display();
+  // Display thread: the line waiting in `waiting` (under notice_lock_), once.
+  bool take(std::string* waiting, std::string* line);
 
   const WindowClock& wall_;
   const uint32_t start_of_day_;
