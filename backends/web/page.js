@@ -382,8 +382,9 @@
   function typeKeys(names) {
     queued.length = 0;
     if (api.state !== 'running' || names.length === 0) return;
-    typeKey(names[0]);
+    // Queued first: the program may come to its next wait within the typing of the first.
     queued.push(...names.slice(1));
+    typeKey(names[0]);
   }
 
   function typeQueuedSoon() {

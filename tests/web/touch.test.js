@@ -24,7 +24,7 @@ const kWholeBook = [
   {...onTile(3), keys: ['right', 'enter']}, ...taps(1),               // the blocks
   {...onTile(4), keys: ['right', 'enter']}, ...taps(8),               // the golden rectangle
   {...onTile(5), keys: ['right', 'enter']}, ...taps(2, ['enter']),    // the puzzle asks for Enter
-  {...onTile(6), keys: ['right', 'enter']}, ...taps(25),              // the midpoint polygons
+  {...onTile(6), keys: ['right', 'enter']}, ...taps(12),              // the midpoint polygons
   {...onTile(7), keys: ['right', 'enter']}, ...taps(7),               // the Hilbert curve
   {swipe: 1, keys: ['right']},
   // Away from the tiles a tap chooses the highlighted one: the farewell ends the book.
@@ -56,6 +56,9 @@ async function pointOf(page, at) {
   }, at);
 }
 
+const tokensOf = (recording) => recording.trim().split('\n').slice(1)
+    .map((line) => line.split(' ')[1]);
+
 async function gesture(page, step) {
   if (step.swipe) {
     const [x, y] = await pointOf(page, 'centre');
@@ -67,9 +70,6 @@ async function gesture(page, step) {
     await page.touchscreen.tap(x, y);
   }
 }
-
-const tokensOf = (recording) => recording.trim().split('\n').slice(1)
-    .map((line) => line.split(' ')[1]);
 
 async function throughTheBook(env, viewport, plan) {
   const page = await env.browser.newPage();
@@ -94,7 +94,11 @@ async function throughTheBook(env, viewport, plan) {
     await gesture(page, plan[i]);
     waits += plan[i].keys.length;
     if (last && ends) break;
-    await b.untilWaiting(page, waits);
+    await b.untilWaiting(page, waits).catch(async (error) => {
+      const typed = await page.evaluate(() => Module.UTF8ToString(Module._tess_web_recording()));
+      throw new Error(`gesture ${i} (${plan[i].keys}) came to no key wait ${waits}: ` +
+                      `${error.message}; typed so far: ${tokensOf(typed).join(' ')}`);
+    });
     at.push(waits - 1);
     screens.push(await b.screenOf(page));
   }
