@@ -154,9 +154,9 @@ void Core::take_request() {
   if (!session_.replay_to(target)) return;
   replay_to_ = target;
   port_.say("step " + std::to_string(target + 1) + " of " + std::to_string(session_.waits_known()) +
-            (action == Transport::kBack      ? " \u2014 back"
-             : action == Transport::kForward ? " \u2014 forward"
-                                             : " \u2014 the menu"));
+            (action == Transport::kBack      ? " - back"
+             : action == Transport::kForward ? " - forward"
+                                             : " - the menu"));
   throw ProgramRestart{};
 }
 

@@ -173,7 +173,7 @@ EMSCRIPTEN_KEEPALIVE const char* tess_web_transport(int action) {
     default:
       return nullptr;
   }
-  static const char* const kSpeeds[] = {"\u00bc", "\u00bd", "1", "2", "4"};
+  static const char* const kSpeeds[] = {"1/4", "1/2", "1", "2", "4"};
   line = p.port->paused() ? "paused" : std::string("speed ") + kSpeeds[p.port->speed() + 2];
   if (!p.port->paused() && p.port->speed() != 0) line += ", no sound";
   return line.c_str();

@@ -25,7 +25,7 @@ constexpr uint32_t kNoticeMs = 10000;
 constexpr uint32_t kLineMs = 2000;
 
 std::string speed_line(int step) {
-  static const char* const kSpeeds[] = {"\u00bc", "\u00bd", "1", "2", "4"};
+  static const char* const kSpeeds[] = {"1/4", "1/2", "1", "2", "4"};
   const std::string speed = kSpeeds[step - WindowPort::kSlowest];
   return "speed " + speed + (step == 0 ? "" : ", no sound");
 }

@@ -112,9 +112,8 @@ TEST(Transport, BackForwardAndToTheMenuShowTheWaitsTheyName) {
   EXPECT_EQ(shown[7], plain[3]) << "back again, to the board";
   EXPECT_EQ(shown[8], plain[4]) << "forward again";
   EXPECT_EQ(shown[9], plain[2]) << "the menu's wait the race was chosen at";
-  EXPECT_EQ(lines, (std::vector<std::string>{"step 5 of 6 \u2014 back", "step 4 of 6 \u2014 back",
-                                             "step 5 of 6 \u2014 forward",
-                                             "step 3 of 6 \u2014 the menu"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"step 5 of 6 - back", "step 4 of 6 - back",
+                                             "step 5 of 6 - forward", "step 3 of 6 - the menu"}));
 }
 
 TEST(Transport, AtTheEdgesTheLineSaysThereIsNothingToGoTo) {
