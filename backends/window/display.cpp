@@ -80,20 +80,26 @@ Rect fit_4x3(int out_w, int out_h) {
   return r;
 }
 
-WindowSize window_size(int scale, int usable_w, int usable_h) {
-  WindowSize size;
-  if (usable_w <= 0 || usable_h <= 0) {
-    const int n = std::max(scale, 1);
-    return {kBaseW * n, kBaseH * n, false};
-  }
+WindowSize window_size(int scale, const Rect& usable, const Borders& frame) {
+  const int n = std::max(scale, 1);
+  if (usable.w <= 0 || usable.h <= 0) return {kBaseW * n, kBaseH * n, false, 0, 0};
+  const bool known = frame.left + frame.top + frame.right + frame.bottom > 0;
+  const Borders b = known ? frame : Borders{0, kFrameAllowance, 0, 0};
+  const int frame_w = b.left + b.right;
+  const int frame_h = b.top + b.bottom;
   // A window too small to read is not made smaller still; the desktop may scroll it.
-  const Rect fit = fit_4x3(usable_w, std::max(usable_h - kFrameAllowance, 1));
-  const int fit_w = std::max(fit.w, kBaseW / 2);
-  const int fit_h = std::max(fit.h, kBaseH / 2);
-  if (scale <= 0) return {fit_w, fit_h, false};
-  size.w = kBaseW * scale;
-  size.h = kBaseH * scale;
-  if (size.w > fit_w || size.h > fit_h) size = {fit_w, fit_h, true};
+  const Rect fit = fit_4x3(std::max(usable.w - frame_w, 1), std::max(usable.h - frame_h, 1));
+  WindowSize size{std::max(fit.w, kBaseW / 2), std::max(fit.h, kBaseH / 2), false, 0, 0};
+  if (scale > 0) {
+    if (kBaseW * scale <= size.w && kBaseH * scale <= size.h) {
+      size.w = kBaseW * scale;
+      size.h = kBaseH * scale;
+    } else {
+      size.cut = true;
+    }
+  }
+  size.x = usable.x + std::max(usable.w - frame_w - size.w, 0) / 2 + b.left;
+  size.y = usable.y + std::max(usable.h - frame_h - size.h, 0) / 2 + b.top;
   return size;
 }
 
@@ -101,34 +107,42 @@ bool cursor_shown(bool fullscreen, uint32_t now_ms, uint32_t last_motion_ms) {
   return !fullscreen && now_ms - last_motion_ms < kCursorShownMs;
 }
 
-int prescale_factor(int src, int dst) {
-  if (src <= 0 || dst <= src) return 1;
-  return (dst + src - 1) / src;
-}
-
 Display::~Display() {
   if (note_ != nullptr) SDL_DestroyTexture(note_);
-  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-  if (source_ != nullptr) SDL_DestroyTexture(source_);
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
 bool Display::open(int scale, bool fullscreen, std::string* error) {
-  SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
-  const WindowSize size = window_size(scale, usable.w, usable.h);
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) bounds = SDL_Rect{};
+  const Rect usable{bounds.x, bounds.y, bounds.w, bounds.h};
+  WindowSize size = window_size(scale, usable);
+  const bool placed = usable.w > 0 && usable.h > 0;
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  window_ = SDL_CreateWindow("Tessellon", placed ? size.x : SDL_WINDOWPOS_CENTERED,
+                             placed ? size.y : SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+  if (window_ == nullptr) {
+    *error = std::string("cannot open the window: ") + SDL_GetError();
+    return false;
+  }
+  // Once the window manager has framed the window, its real frame may be larger than the
+  // allowance: the window is made to fit the usable area with that frame.
+  Borders frame;
+  if (placed && SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom,
+                                         &frame.right) == 0) {
+    const WindowSize framed = window_size(scale, usable, frame);
+    if (framed.w != size.w || framed.h != size.h || framed.x != size.x || framed.y != size.y) {
+      size = framed;
+      SDL_SetWindowSize(window_, size.w, size.h);
+      SDL_SetWindowPosition(window_, size.x, size.y);
+    }
+  }
   if (size.cut) {
     std::fprintf(stderr,
                  "tessellon: --scale %d (%dx%d) does not fit the screen; the window is %dx%d\n",
                  scale, kBaseW * scale, kBaseH * scale, size.w, size.h);
-  }
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  window_ = SDL_CreateWindow("Tessellon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                             size.h, flags);
-  if (window_ == nullptr) {
-    *error = std::string("cannot open the window: ") + SDL_GetError();
-    return false;
   }
   SDL_SetWindowMinimumSize(window_, kBaseW / 2, kBaseH / 2);
   set_icon(window_);
@@ -143,7 +157,17 @@ bool Display::open(int scale, bool fullscreen, std::string* error) {
   SDL_GetRendererInfo(renderer_, &info);
   max_texture_ = std::min(info.max_texture_width > 0 ? info.max_texture_width : 4096,
                           info.max_texture_height > 0 ? info.max_texture_height : 4096);
+  vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   return true;
+}
+
+void Display::lost_textures() {
+  frames_.forget();
+  note_ = nullptr;
+  picture_ = nullptr;
+  picture_w_ = 0;
+  picture_h_ = 0;
+  stale_ = true;
 }
 
 int Display::refresh_hz() const {
@@ -155,67 +179,42 @@ int Display::refresh_hz() const {
   return mode.refresh_rate;
 }
 
-bool Display::upload(int width, int height) {
-  if (source_ == nullptr || source_w_ != width || source_h_ != height) {
-    if (source_ != nullptr) SDL_DestroyTexture(source_);
-    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                width, height);
-    if (source_ == nullptr) return false;
-    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-    source_w_ = width;
-    source_h_ = height;
-  }
-  return SDL_UpdateTexture(source_, nullptr, argb_.data(), width * 4) == 0;
-}
-
 bool Display::update(const VideoCard& card, bool force) {
-  bool changed = false;
-  int width = 0;
-  int height = 0;
-  {
-    // The frame is copied in one piece under the card's lock, so it is never torn.
-    std::lock_guard<std::mutex> guard(card.lock());
-    changed = watch_.update(card);
-    if (changed) {
-      shown_mode_ = card.mode().bios_mode;
-      width = card.mode().width;
-      height = card.mode().height;
-      argb_.resize(static_cast<size_t>(width) * height);
-      card.scanout_argb(argb_.data());
-      ++frames_taken_;
-      shown_start_ = card.start();
-      if (hash_frames_) {
-        indices_.resize(argb_.size());
-        card.scanout_indices(indices_.data());
-      }
-    }
+  const uint64_t start = SDL_GetPerformanceCounter();
+  if (frames_.take(card)) {
+    stale_ = true;
+  } else if (!force) {
+    return false;
   }
-  if (changed && hash_frames_) {
-    // FNV-1a over 64-bit little-endian words (every mode's frame is a whole number of them).
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i + 8 <= indices_.size(); i += 8) {
-      uint64_t word = 0;
-      for (int b = 7; b >= 0; --b) word = (word << 8) | indices_[i + b];
-      h = (h ^ word) * 1099511628211ull;
-    }
-    shown_hash_ = h;
-  }
-  if (changed) {
-    uniform_argb_ = argb_.empty() ? 0 : argb_[0];
-    uniform_ = std::all_of(argb_.begin(), argb_.end(),
-                           [this](uint32_t px) { return px == uniform_argb_; });
-    have_frame_ = upload(width, height);
-  }
-  // A quick first frame is made sharp at the next look, whatever it finds.
-  if (!changed && !force && !blurred_) return false;
-  return present(true);
+  present(true);
+  // The frame's whole cost: taken from the card, scaled, uploaded and presented.
+  render_ms_ = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+               static_cast<double>(SDL_GetPerformanceFrequency());
+  return true;
 }
 
-bool Display::update_first(const VideoCard& card) {
-  quick_ = true;
-  const bool presented = update(card, true);
-  quick_ = false;
-  return presented;
+bool Display::upload(int w, int h) {
+  if (picture_ == nullptr || picture_w_ != w || picture_h_ != h) {
+    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+    // No alpha, so that the copy to the screen is a plain copy, never a blend.
+    picture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (picture_ == nullptr) return false;
+    SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+    picture_w_ = w;
+    picture_h_ = h;
+    stale_ = true;
+  }
+  if (!stale_) return true;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return false;
+  scaler_.scale(frames_.argb().data(), frames_.width(), frames_.height(),
+                static_cast<uint32_t*>(pixels), w, h, pitch / 4);
+  SDL_UnlockTexture(picture_);
+  stale_ = false;
+  return true;
 }
 
 bool Display::present(bool with_note) {
@@ -312,13 +311,11 @@ bool Display::note_ran_out(uint32_t now_ms) {
 }
 
 void Display::draw_picture() {
-  blurred_ = false;
   int out_w = 0;
   int out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  if (!have_frame_ || source_ == nullptr) {
+  if (frames_.argb().empty()) {
     SDL_RenderClear(renderer_);
     return;
   }
@@ -332,49 +329,18 @@ void Display::draw_picture() {
                     : SDL_Rect{0, fit.y + fit.h, out_w, out_h - fit.y - fit.h},
   };
   SDL_RenderFillRects(renderer_, bars, 2);
-  if (uniform_) {
+  if (frames_.uniform()) {
     // A cleared screen (every mode set gives one) needs no scaling, only a fill.
-    SDL_SetRenderDrawColor(renderer_, (uniform_argb_ >> 16) & 255, (uniform_argb_ >> 8) & 255,
-                           uniform_argb_ & 255, 255);
+    const uint32_t argb = frames_.uniform_argb();
+    SDL_SetRenderDrawColor(renderer_, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255, 255);
     SDL_RenderFillRect(renderer_, &dst);
     return;
   }
-
-  int fx = prescale_factor(source_w_, fit.w);
-  int fy = prescale_factor(source_h_, fit.h);
-  while (fx > 1 && source_w_ * fx > max_texture_) --fx;
-  while (fy > 1 && source_h_ * fy > max_texture_) --fy;
-  const bool targets = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
-  if (quick_ && targets && (source_w_ * fx != fit.w || source_h_ * fy != fit.h)) {
-    // A software renderer takes a third of the window's start-up to prescale a full frame.
-    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer_, source_, nullptr, &dst);
-    blurred_ = true;
-    return;
+  // A renderer that cannot hold a texture the size of the picture stretches the largest it
+  // can hold the rest of the way.
+  if (upload(std::min(fit.w, max_texture_), std::min(fit.h, max_texture_))) {
+    SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
   }
-  if (!targets || (source_w_ * fx == fit.w && source_h_ * fy == fit.h)) {
-    // An exact multiple needs no second step.
-    SDL_SetTextureScaleMode(source_, targets ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    SDL_RenderCopy(renderer_, source_, nullptr, &dst);
-    return;
-  }
-  if (prescaled_ == nullptr || prescaled_w_ != source_w_ * fx || prescaled_h_ != source_h_ * fy) {
-    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-    prescaled_w_ = source_w_ * fx;
-    prescaled_h_ = source_h_ * fy;
-    prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   prescaled_w_, prescaled_h_);
-    if (prescaled_ == nullptr) {
-      SDL_RenderCopy(renderer_, source_, nullptr, &dst);
-      return;
-    }
-    SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-  }
-  SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-  SDL_SetRenderTarget(renderer_, prescaled_);
-  SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
 }
 
 bool Display::fullscreen() const {
@@ -406,7 +372,6 @@ void Display::toggle_fullscreen() {
     SDL_SetWindowPosition(window_, saved_.x, saved_.y);
   }
   covering_ = !covering_;
-  watch_.forget();
 }
 
 bool Display::capture(std::vector<uint8_t>* rgb, int* width, int* height, std::string* error) {

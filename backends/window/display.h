@@ -1,6 +1,6 @@
 // The window: one for every mode, showing the card's page at 4:3 (the 640x350, 320x200 and
 // 640x200 modes stretched as a monitor of the time showed them), letterboxed, and sharp at
-// any size: nearest-neighbour to an integer multiple, then linear to the final size.
+// any size: scaled by our own code straight to the size shown, then uploaded once.
 #pragma once
 
 #include <SDL.h>
@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "frame_source.h"
 #include "machine/video_card.h"
-#include "output/card_watch.h"
+#include "scaler.h"
 
 namespace pc::sdl {
 
@@ -27,22 +28,30 @@ Rect fit_4x3(int out_w, int out_h);
 // A note's text cut at blanks into lines of at most `columns` characters (a word longer than
 // that is cut where it must be), so a long line stays inside the picture.
 std::vector<std::string> wrap_note(const std::string& text, size_t columns);
-// The window's first size: N x 640x480 for --scale N (0: the largest 4:3 size that fits),
-// never larger than the 4:3 size that fits, with its frame, in the desktop's usable area of
-// usable_w x usable_h (0 x 0: unknown, nothing is cut). `cut` tells that --scale was cut.
+// The window manager's frame around a window's client area; all 0: not known yet.
+struct Borders {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+// The window's first size and place: N x 640x480 for --scale N (0: the largest 4:3 size
+// that fits), never larger than the 4:3 size that fits, with its frame (unknown: a usual
+// title bar's allowance), in the desktop's usable area (what panels and docks leave; 0 x 0:
+// unknown, nothing is cut), its frame centred there. `cut` tells that --scale was cut; x, y
+// place the client area, in the desktop's coordinates (unknown area: 0, 0).
 struct WindowSize {
   int w = 0;
   int h = 0;
   bool cut = false;
+  int x = 0;
+  int y = 0;
 };
-WindowSize window_size(int scale, int usable_w, int usable_h);
+WindowSize window_size(int scale, const Rect& usable, const Borders& frame = {});
 // Whether the mouse cursor shows over the picture: never in full screen, and in a window
 // only within kCursorShownMs of the last movement.
 inline constexpr uint32_t kCursorShownMs = 1000;
 bool cursor_shown(bool fullscreen, uint32_t now_ms, uint32_t last_motion_ms);
-// The integer factor a source line of `src` pixels is first repeated by on its way to `dst`
-// pixels: the smallest that reaches dst, so the linear step only ever shrinks a little.
-int prescale_factor(int src, int dst);
 
 class Display {
  public:
@@ -58,21 +67,13 @@ class Display {
   // Takes a new frame from the card when it shows something new, and presents when it did
   // or when `force` (the window was exposed or resized). True when it presented.
   bool update(const VideoCard& card, bool force);
-  // The first frame, as soon as may be: a picture is scaled in one step, without the sharp
-  // prescale, and drawn sharp at the next update (forced or not). True when it presented.
-  bool update_first(const VideoCard& card);
-  // The picture shown is that quick one, still to be drawn sharp.
-  bool blurred() const { return blurred_; }
   // Full screen and back: SDL's own where a window manager carries it out, else the window
   // made borderless over the whole display.
   void toggle_fullscreen();
   // The frame as shown (the 4:3 picture, without the borders), in RGB.
   bool capture(std::vector<uint8_t>* rgb, int* width, int* height, std::string* error);
   // The renderer lost its textures: take everything afresh.
-  void lost_textures() {
-    watch_.forget();
-    note_ = nullptr;
-  }
+  void lost_textures();
   // Shows one line of `text` over the top of the picture until SDL tick `until_ms`, in the
   // graphics library's 8x8 font at twice its size.
   void show_note(const std::string& text, uint32_t until_ms);
@@ -85,53 +86,44 @@ class Display {
   }
 
   int refresh_hz() const;
-  // How long the last frame took to draw and present.
+  // Whether a present waits for the display's refresh.
+  bool vsync() const { return vsync_; }
+  // How long the last frame took to take from the card, draw and present.
   double render_ms() const { return render_ms_; }
   // The BIOS mode of the frame last taken from the card.
-  uint8_t shown_mode() const { return shown_mode_; }
+  uint8_t shown_mode() const { return frames_.mode(); }
   // For the timing log: every new frame taken from the card is counted, with its start
-  // address and, when asked for, a hash of its colour numbers (FNV-1a over 64-bit words).
-  void set_hash_frames(bool on) { hash_frames_ = on; }
-  uint64_t frames_taken() const { return frames_taken_; }
-  uint32_t shown_start() const { return shown_start_; }
-  uint64_t shown_hash() const { return shown_hash_; }
+  // address and, when asked for, a hash of its colour numbers.
+  void set_hash_frames(bool on) { frames_.set_hash_frames(on); }
+  uint64_t frames_taken() const { return frames_.count(); }
+  uint32_t shown_start() const { return frames_.start(); }
+  uint64_t shown_hash() const { return frames_.hash(); }
 
  private:
-  bool upload(int width, int height);
   bool present(bool with_note);
   void draw(bool with_note);
   void draw_picture();
+  // The frame scaled into the picture's texture, made anew at `w` x `h` when its size changed.
+  bool upload(int w, int h);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* source_ = nullptr;
-  SDL_Texture* prescaled_ = nullptr;
+  SDL_Texture* picture_ = nullptr;
   SDL_Texture* note_ = nullptr;
   int note_w_ = 0;
   int note_h_ = 0;
   uint32_t note_until_ = 0;
-  int source_w_ = 0;
-  int source_h_ = 0;
-  int prescaled_w_ = 0;
-  int prescaled_h_ = 0;
+  int picture_w_ = 0;
+  int picture_h_ = 0;
+  bool stale_ = true;  // the texture does not hold the frame taken last
   int max_texture_ = 0;
-  bool have_frame_ = false;
-  bool quick_ = false;    // the next draw skips the prescale
-  bool blurred_ = false;  // the picture shown was drawn by a quick draw
-  bool uniform_ = false;  // the whole frame is uniform_argb_
-  uint32_t uniform_argb_ = 0;
+  bool vsync_ = false;
   double render_ms_ = 0;
-  uint8_t shown_mode_ = 0;
-  bool hash_frames_ = false;
-  uint64_t frames_taken_ = 0;
-  uint32_t shown_start_ = 0;
-  uint64_t shown_hash_ = 0;
-  std::vector<uint8_t> indices_;
   bool has_window_manager_ = true;
   bool covering_ = false;  // full screen without a window manager
   Rect saved_;             // the window's place before that
-  CardWatch watch_;
-  std::vector<uint32_t> argb_;
+  FrameSource frames_;
+  Scaler scaler_;
 };
 
 }  // namespace pc::sdl

@@ -1,5 +1,5 @@
 // The window's event loop: input, window events, stop signals, and frames taken from the card
-// while the program runs.
+// as the program shows them.
 #include <SDL.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_pacer.h"
 #include "keymap.h"
 #include "screenshot.h"
 #include "stop_watch.h"
@@ -60,26 +61,21 @@ class EventLoop {
   explicit EventLoop(WindowRun& run)
       : run_(run),
         machine_(run.session.machine()),
-        period_ms_(static_cast<uint32_t>(std::max(1, 1000 / run.display.refresh_hz()))),
-        last_check_(SDL_GetTicks() - period_ms_),
-        force_(run.display.blurred()),
+        pacer_(kTimerHz / static_cast<uint64_t>(std::max(1, run.display.refresh_hz())),
+               run.display.vsync()),
         logged_picture_(!run.timing),
         logged_frames_(run.display.frames_taken()) {}
 
   void run();
 
  private:
-  // Frames that are slow to draw (a software renderer scaling a large window) are drawn
-  // less often, so that showing the picture never takes more than a quarter of a core; while
-  // the program runs without changing the screen (a busy pause), less often still.
-  uint32_t check_period() const {
-    const uint32_t frame =
-        std::max(period_ms_, static_cast<uint32_t>(4.0 * run_.display.render_ms()));
-    return unchanged_ >= 3 ? 3 * frame : frame;
-  }
   // How long the loop may sleep with nothing to show: until the cursor hides or the note
   // runs out, else until an event comes (-1); a stop signal comes as one.
   int idle_timeout() const;
+  // The program has run since the display last looked: the pacer hears of it.
+  void note_activity() {
+    if (run_.port.activity_pending()) pacer_.ran();
+  }
   void quit();
   void handle(const SDL_Event& ev);
   void key_down(const SDL_KeyboardEvent& key);
@@ -92,12 +88,9 @@ class EventLoop {
 
   WindowRun& run_;
   Machine& machine_;
-  const uint32_t period_ms_;
-  uint32_t last_check_;
-  int unchanged_ = 0;
-  bool force_;
+  FramePacer pacer_;
+  bool force_ = false;
   bool quitting_ = false;
-  bool busy_ = false;
   bool logged_picture_;
   uint64_t logged_frames_;
   uint32_t last_motion_ms_ = SDL_GetTicks();
@@ -112,7 +105,6 @@ void EventLoop::quit() {
 }
 
 void EventLoop::key_down(const SDL_KeyboardEvent& key) {
-  unchanged_ = 0;
   const SDL_Scancode sc = key.keysym.scancode;
   const uint16_t mod = key.keysym.mod;
   const HostKey host = host_key(sc, mod);
@@ -221,10 +213,10 @@ void EventLoop::update_cursor() {
 
 void EventLoop::look_at_card() {
   const bool ran = run_.port.take_activity();
-  last_check_ = SDL_GetTicks();
-  if (ran || force_) unchanged_ = run_.display.update(machine_.video, force_) ? 0 : unchanged_ + 1;
+  const bool presented = (ran || force_) && run_.display.update(machine_.video, force_);
   force_ = false;
-  busy_ = ran;
+  pacer_.looked(run_.clock.cycles(), presented,
+                static_cast<uint64_t>(run_.display.render_ms() * (kTimerHz / 1000.0)));
   if (run_.timing && run_.display.frames_taken() != logged_frames_) {
     logged_frames_ = run_.display.frames_taken();
     log_frame(run_.display);
@@ -235,21 +227,27 @@ void EventLoop::look_at_card() {
   }
 }
 
-// While the program keeps running, the card is looked at once a frame; once a frame passes
-// without it running, the loop waits for its signal (or an event) instead.
+// The loop sleeps until an event or the program's signal that it ran; then it looks at the
+// card when the pacer says, at once unless a frame was presented less than a refresh ago.
 void EventLoop::run() {
   for (;;) {
-    const uint32_t since = SDL_GetTicks() - last_check_;
-    const uint32_t period = check_period();
-    const int until_due = since >= period ? 0 : static_cast<int>(period - since);
+    note_activity();
     int timeout = idle_timeout();
     if (force_ || run_.done.load(std::memory_order_acquire)) {
       timeout = 0;
-    } else if (busy_) {
-      timeout = until_due;
     } else {
-      run_.port.set_display_idle(true);
-      if (run_.port.activity_pending()) timeout = until_due;
+      if (!pacer_.pending()) {
+        // Told idle first, then looked again: a signal sent in between is never lost.
+        run_.port.set_display_idle(true);
+        note_activity();
+      }
+      if (pacer_.pending()) {
+        const uint64_t now = run_.clock.cycles();
+        const uint64_t at = pacer_.look_at();
+        const int due_ms =
+            at <= now ? 0 : static_cast<int>(((at - now) * 1000 + kTimerHz - 1) / kTimerHz);
+        timeout = timeout < 0 ? due_ms : std::min(timeout, due_ms);
+      }
     }
     SDL_Event ev;
     if (SDL_WaitEventTimeout(&ev, timeout) != 0) {
@@ -268,8 +266,8 @@ void EventLoop::run() {
     if (run_.display.note_ran_out(SDL_GetTicks())) force_ = true;
     if (Session::stop_signal() != 0) quit();
     if (run_.done.load(std::memory_order_acquire)) break;
-    const bool due = SDL_GetTicks() - last_check_ >= check_period();
-    if (force_ || (due && (busy_ || run_.port.activity_pending()))) look_at_card();
+    note_activity();
+    if (force_ || (pacer_.pending() && run_.clock.cycles() >= pacer_.look_at())) look_at_card();
   }
 }
 

@@ -136,6 +136,8 @@ void log_frame(const Display& display) {
                 static_cast<unsigned long long>(display.frames_taken()), display.shown_start(),
                 static_cast<unsigned long long>(display.shown_hash()));
   log_timing(what);
+  std::fprintf(stderr, "tessellon: timing: frame %llu cost %.3f ms\n",
+               static_cast<unsigned long long>(display.frames_taken()), display.render_ms());
 }
 
 void wait_for_window_events() {
@@ -176,7 +178,7 @@ bool set_up(WindowRun& run, int* status) {
   // The device opens while the picture shows; what the program played meanwhile is in the
   // past by then and the synth starts in step with real time.
   if (!options.mute) run.audio_opener = std::thread(open_audio, std::ref(run));
-  run.display.update_first(run.session.machine().video);
+  run.display.update(run.session.machine().video, true);
   if (run.timing) {
     log_timing("first frame");
     log_frame(run.display);

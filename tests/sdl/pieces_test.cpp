@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
 
 #include "audio_out.h"
+#include "core/pace.h"
 #include "display.h"
 #include "icon.h"
 #include "machine/machine.h"
 #include "screenshot.h"
-#include "core/pace.h"
 
 namespace {
 
@@ -34,28 +35,50 @@ TEST(Placement, PictureIsTheLargestCentred4x3) {
   }
 }
 
-TEST(Placement, TheWindowIsTheLargest4x3ThatFitsAndScaleIsCutToFit) {
+// The window's first size fits, with its frame, in what the panels and docks leave of the
+// desktop, and its frame is centred there.
+TEST(Placement, TheWindowIsTheLargest4x3ThatFitsTheUsableAreaAndScaleIsCutToFit) {
+  using pc::sdl::Borders;
   struct Case {
-    int scale, usable_w, usable_h;
+    int scale;
+    Rect usable;
+    Borders frame;
     pc::sdl::WindowSize size;
   };
+  const Borders unknown{};
+  const Borders titled{2, 30, 2, 2};
   const Case cases[] = {
-      {0, 1366, 740, {923, 692, false}},   // not only whole multiples of 640 x 480
-      {0, 1600, 860, {1083, 812, false}},  // 812 rows leave 48 for the frame
-      {0, 1920, 1050, {1336, 1002, false}},
-      {0, 0, 0, {640, 480, false}},  // the desktop's area unknown
-      {0, 400, 300, {336, 252, false}},
-      {0, 300, 200, {320, 240, false}},  // never smaller than half size
-      {1, 1366, 740, {640, 480, false}},
-      {2, 1920, 1050, {1280, 960, false}},
-      {2, 1366, 740, {923, 692, true}},  // larger than the screen: cut, and said so
-      {3, 1920, 1050, {1336, 1002, true}},
+      // 1366 x 768 with a 30 px panel along the bottom, then along the top.
+      {0, {0, 0, 1366, 738}, unknown, {920, 690, false, 223, 48}},
+      {0, {0, 0, 1366, 738}, titled, {941, 706, false, 212, 30}},
+      {0, {0, 30, 1366, 738}, titled, {941, 706, false, 212, 60}},
+      {0, {0, 0, 1366, 740}, unknown, {923, 692, false, 221, 48}},  // not only whole multiples
+      {0, {0, 0, 1600, 860}, unknown, {1083, 812, false, 258, 48}},
+      {0, {0, 0, 1920, 1050}, unknown, {1336, 1002, false, 292, 48}},
+      {0, {1920, 0, 1920, 1080}, titled, {1397, 1048, false, 2181, 30}},  // a second monitor
+      {0, {0, 0, 0, 0}, unknown, {640, 480, false, 0, 0}},  // the desktop's area unknown
+      {0, {0, 0, 400, 300}, unknown, {336, 252, false, 32, 48}},
+      {0, {0, 0, 300, 200}, unknown, {320, 240, false, 0, 48}},  // never smaller than half size
+      {1, {0, 0, 1366, 740}, unknown, {640, 480, false, 363, 154}},
+      {2, {0, 0, 1920, 1050}, unknown, {1280, 960, false, 320, 69}},
+      {2, {0, 0, 1366, 740}, unknown, {923, 692, true, 221, 48}},  // too large: cut, and said so
+      {3, {0, 0, 1920, 1050}, unknown, {1336, 1002, true, 292, 48}},
   };
   for (const Case& c : cases) {
-    const pc::sdl::WindowSize size = pc::sdl::window_size(c.scale, c.usable_w, c.usable_h);
-    EXPECT_EQ(size.w, c.size.w) << c.scale << " on " << c.usable_w << "x" << c.usable_h;
-    EXPECT_EQ(size.h, c.size.h) << c.scale << " on " << c.usable_w << "x" << c.usable_h;
-    EXPECT_EQ(size.cut, c.size.cut) << c.scale << " on " << c.usable_w << "x" << c.usable_h;
+    const pc::sdl::WindowSize size = pc::sdl::window_size(c.scale, c.usable, c.frame);
+    const std::string where = std::to_string(c.scale) + " on " + std::to_string(c.usable.w) + "x" +
+                              std::to_string(c.usable.h) + "+" + std::to_string(c.usable.y);
+    EXPECT_EQ(size.w, c.size.w) << where;
+    EXPECT_EQ(size.h, c.size.h) << where;
+    EXPECT_EQ(size.cut, c.size.cut) << where;
+    EXPECT_EQ(size.x, c.size.x) << where;
+    EXPECT_EQ(size.y, c.size.y) << where;
+    if (c.usable.w < 640 || c.usable.h < 480) continue;
+    const Borders f = c.frame.top > 0 ? c.frame : Borders{0, 48, 0, 0};
+    EXPECT_GE(size.y - f.top, c.usable.y) << where << ": the title bar under a panel";
+    EXPECT_LE(size.y + size.h + f.bottom, c.usable.y + c.usable.h) << where << ": under a panel";
+    EXPECT_GE(size.x - f.left, c.usable.x) << where;
+    EXPECT_LE(size.x + size.w + f.right, c.usable.x + c.usable.w) << where;
   }
 }
 
@@ -73,14 +96,6 @@ TEST(Cursor, HidesInFullScreenAndASecondAfterTheMouseStops) {
     EXPECT_EQ(pc::sdl::cursor_shown(c.fullscreen, c.now_ms, c.last_motion_ms), c.shown)
         << c.fullscreen << " " << c.now_ms << " " << c.last_motion_ms;
   }
-}
-
-TEST(Placement, PrescaleReachesTheTargetWithTheSmallestWholeFactor) {
-  EXPECT_EQ(pc::sdl::prescale_factor(640, 640), 1);
-  EXPECT_EQ(pc::sdl::prescale_factor(640, 1280), 2);
-  EXPECT_EQ(pc::sdl::prescale_factor(350, 960), 3);
-  EXPECT_EQ(pc::sdl::prescale_factor(200, 1080), 6);
-  EXPECT_EQ(pc::sdl::prescale_factor(480, 300), 1);  // shrinking needs no prescale
 }
 
 TEST(CardWatch, SeesEveryChangeOfWhatTheCardShows) {

@@ -347,28 +347,30 @@ TEST_F(WindowTest, TheSavedPathShowsForItsTimeAndGoesOnce) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// The first frame skips the sharp prescale to reach the screen sooner; the next update draws
-// that same card sharp even though nothing changed, and a frame that needs no prescale is
-// never left to redraw.
-TEST_F(WindowTest, AQuickFirstFrameIsRedrawnSharpAtTheNextUpdateOnly) {
+// A frame is presented when the picture shown changes, and only then: drawing on a hidden
+// page or a colour no pixel shows costs the screen nothing.
+TEST_F(WindowTest, TheDisplayPresentsWhenThePictureShownChangesAndOnlyThen) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  struct Case {
-    uint8_t mode;
-    bool blurred;  // 640x480 in a 640x480 window needs no prescale
-  };
-  for (const Case c : {Case{0x10, true}, Case{0x12, false}}) {
+  {
     pc::sdl::Display display;
     std::string error;
     ASSERT_TRUE(display.open(1, false, &error)) << error;
     pc::VideoCard card;
-    ASSERT_TRUE(card.set_mode(c.mode));
-    const auto half = static_cast<size_t>(card.mode().bytes_per_line) * (card.mode().height / 2);
+    ASSERT_TRUE(card.set_mode(0x10));  // 640x350, two pages 32768 bytes apart
+    const size_t half = size_t{80} * 175;
     std::memset(card.plane(2), 0xFF, half);
-    ASSERT_TRUE(display.update_first(card));
-    EXPECT_EQ(display.blurred(), c.blurred) << int{c.mode};
-    EXPECT_EQ(display.update(card, false), c.blurred) << int{c.mode};
-    EXPECT_FALSE(display.blurred()) << int{c.mode};
-    EXPECT_FALSE(display.update(card, false)) << int{c.mode};
+    EXPECT_TRUE(display.update(card, false)) << "the first frame";
+    EXPECT_FALSE(display.update(card, false)) << "nothing changed";
+    std::memset(card.plane(0) + 32768, 0xFF, half);
+    EXPECT_FALSE(display.update(card, false)) << "drawn on the hidden page";
+    card.set_start(32768);
+    EXPECT_TRUE(display.update(card, false)) << "the page drawn on is shown";
+    card.set_palette(9, 7);
+    EXPECT_FALSE(display.update(card, false)) << "a colour no pixel shows";
+    card.set_palette(1, 4);
+    EXPECT_TRUE(display.update(card, false)) << "a colour the picture shows";
+    EXPECT_TRUE(display.update(card, true)) << "exposed: drawn again";
+    EXPECT_EQ(display.frames_taken(), 3u);
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

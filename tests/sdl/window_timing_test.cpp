@@ -2,6 +2,7 @@
 // pacing, tick delivery, script keys and the audio stream's timing, each exact to the cycle.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "audio_out.h"
 #include "core/core.h"
 #include "dos/dos.h"
+#include "frame_pacer.h"
+#include "frame_source.h"
 #include "host/session.h"
 #include "machine/machine.h"
 #include "tests/support/manual_clock.h"
@@ -201,6 +204,126 @@ TEST(AudioTiming, ATonesSamplesStartAtItsStampAndTheStreamKeepsItsLag) {
       static_cast<double>(first_sample_cycles) + static_cast<double>(onset) * kTimerHz / kRate;
   // The ramp that keeps a start from clicking begins at zero: a few samples of grace.
   EXPECT_NEAR(onset_cycles, static_cast<double>(stamp), 4.0 * kTimerHz / kRate);
+}
+
+// The display's side of a run, on the program's thread where the manual clock lets it run:
+// told that the program ran, it looks at the card when the pacer says and presents a new
+// frame, with vsync at the refresh the present waits for, else as it looks.
+struct ScreenSide {
+  ScreenSide(uint64_t refresh_cycles, bool with_vsync)
+      : refresh(refresh_cycles), vsync(with_vsync), pacer(refresh_cycles, with_vsync) {}
+
+  void step(pc::sdl::WindowPort& port, const pc::VideoCard& card, uint64_t now) {
+    if (port.activity_pending()) pacer.ran();
+    if (!pacer.pending() || now < pacer.look_at()) return;
+    port.take_activity();
+    ++looks;
+    const bool fresh = frames.take(card);
+    const uint64_t at = fresh && vsync ? (now + refresh - 1) / refresh * refresh : now;
+    if (fresh) shown.push_back(at);
+    pacer.looked(at, fresh, 0);
+  }
+
+  const uint64_t refresh;
+  const bool vsync;
+  pc::sdl::FramePacer pacer;
+  pc::sdl::FrameSource frames;
+  std::vector<uint64_t> shown;  // when each new frame reached the screen
+  int looks = 0;
+};
+
+constexpr uint64_t kRefresh60 = kTimerHz / 60;
+
+// A row of the 640x350 mode's page `page` drawn in colour 1, one row per call.
+void draw_row(pc::VideoCard& card, int page, int row) {
+  std::memset(card.plane(0) + page * 32768 + row * 80, 0xFF, 80);
+}
+
+// Zeno's race flips a page every 50 ms and draws the next frame meanwhile on the hidden one;
+// the opening reveal steps every 80 ms on the page shown. Each change is presented once, at
+// the first refresh from the moment it is made: none is held for a later one, none skipped.
+TEST_F(WindowTiming, EachFlipAndStepIsPresentedAtTheNextRefreshNoneHeldOrSkipped) {
+  struct Case {
+    const char* what;
+    uint64_t interval_ms;
+    bool flips;
+    bool vsync;
+  };
+  const Case cases[] = {
+      {"race", 50, true, false},
+      {"race", 50, true, true},
+      {"reveal", 80, false, false},
+      {"reveal", 80, false, true},
+  };
+  constexpr int kChanges = 24;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.vsync ? ", vsync" : ", no vsync"));
+    clock_.set(0);
+    start();
+    ScreenSide screen(kRefresh60, c.vsync);
+    clock_.on_wait = [&] { screen.step(*port_, m_.video, clock_.cycles()); };
+    pc::VideoCard& card = m_.video;
+    ASSERT_TRUE(card.set_mode(0x10));
+    const uint64_t interval = pc::sdl::cycles_of_ms(c.interval_ms);
+    for (int k = 0; k < kChanges; ++k) {
+      ASSERT_EQ(m_.cycles(), k * interval);
+      if (c.flips) {
+        card.set_start((k % 2) * 32768);
+        // The next frame, on the page now hidden, in three parts a few milliseconds apart.
+        for (int part = 0; part < 3; ++part) {
+          draw_row(card, (k + 1) % 2, k * 3 + part);
+          core_->sleep_until(m_.cycles() + pc::sdl::cycles_of_ms(3));
+        }
+      } else {
+        draw_row(card, 0, k);
+      }
+      core_->sleep_until((k + 1) * interval);
+    }
+    ASSERT_EQ(screen.shown.size(), size_t{kChanges}) << "a change was skipped or shown twice";
+    for (int k = 0; k < kChanges; ++k) {
+      const uint64_t made = k * interval;
+      EXPECT_GE(screen.shown[k], made) << k;
+      if (c.vsync) {
+        EXPECT_LT(screen.shown[k], made + kRefresh60) << k << ": held past the next refresh";
+      } else {
+        EXPECT_EQ(screen.shown[k], made) << k << ": not presented as it came";
+      }
+    }
+    const int looks = screen.looks;
+    core_->sleep_until(m_.cycles() + kTimerHz);
+    EXPECT_EQ(screen.shown.size(), size_t{kChanges}) << "a second that changes nothing";
+    EXPECT_LE(screen.looks - looks, 1) << "idle, the display looks once at most";
+    clock_.on_wait = nullptr;
+    TearDown();
+  }
+}
+
+// Drawing that changes the screen every 2 ms (the Hilbert curve) is presented once a
+// refresh, never faster (the display would spend a core on frames nobody sees) and never a
+// refresh late.
+TEST_F(WindowTiming, DrawingFasterThanTheRefreshIsPresentedOnceARefresh) {
+  for (const bool vsync : {false, true}) {
+    SCOPED_TRACE(vsync ? "vsync" : "no vsync");
+    clock_.set(0);
+    start();
+    ScreenSide screen(kRefresh60, vsync);
+    clock_.on_wait = [&] { screen.step(*port_, m_.video, clock_.cycles()); };
+    ASSERT_TRUE(m_.video.set_mode(0x10));
+    const uint64_t step = pc::sdl::cycles_of_ms(2);
+    for (int k = 0; k < 150; ++k) {
+      draw_row(m_.video, 0, k);
+      core_->sleep_until((k + 1) * step);
+    }
+    ASSERT_GE(screen.shown.size(), 2u);
+    for (size_t i = 1; i < screen.shown.size(); ++i) {
+      const uint64_t gap = screen.shown[i] - screen.shown[i - 1];
+      EXPECT_GE(gap, kRefresh60) << i << ": faster than the display shows";
+      EXPECT_LE(gap, kRefresh60 + step) << i << ": held past the refresh";
+    }
+    EXPECT_GE(screen.shown.size(), size_t{150 * 2 / 17}) << "frames lost";
+    clock_.on_wait = nullptr;
+    TearDown();
+  }
 }
 
 }  // namespace

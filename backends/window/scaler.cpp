@@ -1,0 +1,193 @@
+#include "scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pc::sdl {
+
+namespace {
+
+// Sixteen bytes at a time in 16-bit lanes: the compiler makes SSE2, AVX2 or NEON of it.
+typedef uint8_t Bytes __attribute__((vector_size(16)));
+typedef uint16_t Wide __attribute__((vector_size(32)));
+constexpr Wide kFull = Wide{} + static_cast<uint16_t>(kFullWeight);
+constexpr Wide kHalf = Wide{} + static_cast<uint16_t>(128);
+
+// out = a * (256 - w) / 256 + b * w / 256, rounded, byte by byte over `n` bytes.
+void blend_bytes(const uint8_t* a, const uint8_t* b, unsigned w, uint8_t* out, size_t n) {
+  const Wide wb = Wide{} + static_cast<uint16_t>(w);
+  const Wide wa = kFull - wb;
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Bytes va;
+    Bytes vb;
+    std::memcpy(&va, a + i, 16);
+    std::memcpy(&vb, b + i, 16);
+    const Wide mix =
+        (__builtin_convertvector(va, Wide) * wa + __builtin_convertvector(vb, Wide) * wb + kHalf) >>
+        8;
+    const Bytes vo = __builtin_convertvector(mix, Bytes);
+    std::memcpy(out + i, &vo, 16);
+  }
+  for (; i < n; ++i)
+    out[i] = static_cast<uint8_t>((a[i] * (kFullWeight - w) + b[i] * w + 128) >> 8);
+}
+
+// Two pixels mixed, all four channels at once in two words of two 16-bit lanes.
+inline uint32_t blend_pixel(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t v = kFullWeight - w;
+  const uint32_t rb = ((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w + 0x800080u) >> 8 & 0xFF00FFu;
+  const uint32_t ag =
+      ((a >> 8 & 0xFF00FFu) * v + (b >> 8 & 0xFF00FFu) * w + 0x800080u) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+uint32_t mix_taps(const uint32_t* px, int count, const uint16_t* weight, int stride) {
+  uint32_t c[4] = {128, 128, 128, 128};
+  for (int t = 0; t < count; ++t) {
+    const uint32_t p = px[t * stride];
+    for (int k = 0; k < 4; ++k) c[k] += (p >> (8 * k) & 255u) * weight[t];
+  }
+  return (c[0] >> 8) | (c[1] >> 8) << 8 | (c[2] >> 8) << 16 | (c[3] >> 8) << 24;
+}
+
+}  // namespace
+
+AxisTaps axis_taps(int src, int dst) {
+  AxisTaps taps;
+  if (src <= 0 || dst <= 0) return taps;
+  taps.first.resize(dst);
+  taps.count.resize(dst);
+  taps.weight.assign(static_cast<size_t>(dst) * kMaxTaps, 0);
+  // In units of 1/dst of an input pixel, output pixel j spans [j * src, (j + 1) * src) and
+  // input pixel i spans [i * dst, (i + 1) * dst).
+  for (int j = 0; j < dst; ++j) {
+    const int64_t lo = int64_t{j} * src;
+    const int64_t hi = lo + src;
+    int i = static_cast<int>(lo / dst);
+    uint16_t* w = &taps.weight[static_cast<size_t>(j) * kMaxTaps];
+    int n = 0;
+    int sum = 0;
+    int largest = 0;
+    for (; i < src && int64_t{i} * dst < hi && n < kMaxTaps; ++i) {
+      const int64_t overlap =
+          std::min<int64_t>(int64_t{i + 1} * dst, hi) - std::max<int64_t>(int64_t{i} * dst, lo);
+      const int weight = static_cast<int>((overlap * kFullWeight * 2 + src) / (2 * src));
+      if (n == 0 && weight == 0) {
+        continue;  // a sliver too thin to count: the pixel starts at the next one
+      }
+      if (n == 0) taps.first[j] = i;
+      w[n] = static_cast<uint16_t>(weight);
+      if (weight > w[largest]) largest = n;
+      sum += weight;
+      ++n;
+    }
+    while (n > 1 && w[n - 1] == 0) --n;
+    // Rounding is settled on the tap that covers most, so that a flat colour stays flat.
+    w[largest] = static_cast<uint16_t>(w[largest] + kFullWeight - sum);
+    taps.count[j] = static_cast<uint8_t>(n);
+  }
+  return taps;
+}
+
+void Scaler::prepare(int src_w, int src_h, int dst_w, int dst_h) {
+  if (src_w == src_w_ && src_h == src_h_ && dst_w == dst_w_ && dst_h == dst_h_) return;
+  src_w_ = src_w;
+  src_h_ = src_h;
+  dst_w_ = dst_w;
+  dst_h_ = dst_h;
+  whole_x_ = dst_w % src_w == 0 ? dst_w / src_w : 0;
+  x_ = axis_taps(src_w, dst_w);
+  y_ = axis_taps(src_h, dst_h);
+  // An axis that grows takes at most two input pixels for each output pixel.
+  blend_x_ = dst_w >= src_w;
+  second_.resize(dst_w);
+  lane_weight_.assign(static_cast<size_t>(dst_w) * 4, 0);
+  for (int j = 0; j < dst_w; ++j) {
+    second_[j] = std::min(x_.first[j] + 1, src_w - 1);
+    const uint16_t w = x_.count[j] == 2 ? x_.weight[static_cast<size_t>(j) * kMaxTaps + 1] : 0;
+    std::fill_n(&lane_weight_[static_cast<size_t>(j) * 4], 4, w);
+  }
+  rows_.assign(static_cast<size_t>(dst_w) * kMaxTaps, 0);
+  row_of_.assign(kMaxTaps, -1);
+}
+
+void Scaler::scale_row(const uint32_t* src, uint32_t* out) const {
+  if (whole_x_ > 0) {
+    const int f = whole_x_;
+    for (int i = 0; i < src_w_; ++i) std::fill_n(out + i * f, f, src[i]);
+    return;
+  }
+  int j = 0;
+  if (blend_x_) {
+    // Four output pixels at a time, each the mix of its two input pixels.
+    for (; j + 4 <= dst_w_; j += 4) {
+      uint32_t a[4];
+      uint32_t b[4];
+      for (int k = 0; k < 4; ++k) {
+        a[k] = src[x_.first[j + k]];
+        b[k] = src[second_[j + k]];
+      }
+      Bytes va;
+      Bytes vb;
+      Wide wb;
+      std::memcpy(&va, a, 16);
+      std::memcpy(&vb, b, 16);
+      std::memcpy(&wb, &lane_weight_[static_cast<size_t>(j) * 4], sizeof wb);
+      const Wide mix = (__builtin_convertvector(va, Wide) * (kFull - wb) +
+                        __builtin_convertvector(vb, Wide) * wb + kHalf) >>
+                       8;
+      const Bytes vo = __builtin_convertvector(mix, Bytes);
+      std::memcpy(out + j, &vo, 16);
+    }
+  }
+  for (; j < dst_w_; ++j) {
+    const int first = x_.first[j];
+    const uint16_t* w = &x_.weight[static_cast<size_t>(j) * kMaxTaps];
+    const int n = x_.count[j];
+    if (n <= 2) {
+      out[j] = blend_pixel(src[first], src[second_[j]], n == 2 ? w[1] : 0);
+    } else {
+      out[j] = mix_taps(src + first, n, w, 1);
+    }
+  }
+}
+
+void Scaler::scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst, int dst_w, int dst_h,
+                   int dst_pitch) {
+  if (src_w <= 0 || src_h <= 0 || dst_w <= 0 || dst_h <= 0) return;
+  prepare(src_w, src_h, dst_w, dst_h);
+  std::fill(row_of_.begin(), row_of_.end(), -1);
+  const size_t bytes = static_cast<size_t>(dst_w) * 4;
+  const uint32_t* across[kMaxTaps] = {};
+  for (int y = 0; y < dst_h; ++y) {
+    const int first = y_.first[y];
+    const int n = y_.count[y];
+    for (int t = 0; t < n; ++t) {
+      const int r = first + t;
+      uint32_t* slot = &rows_[static_cast<size_t>(r % kMaxTaps) * dst_w];
+      if (row_of_[r % kMaxTaps] != r) {
+        scale_row(src + static_cast<size_t>(r) * src_w, slot);
+        row_of_[r % kMaxTaps] = r;
+      }
+      across[t] = slot;
+    }
+    uint32_t* out = dst + static_cast<size_t>(y) * dst_pitch;
+    const uint16_t* w = &y_.weight[static_cast<size_t>(y) * kMaxTaps];
+    if (n == 1) {
+      std::memcpy(out, across[0], bytes);
+    } else if (n == 2) {
+      blend_bytes(reinterpret_cast<const uint8_t*>(across[0]),
+                  reinterpret_cast<const uint8_t*>(across[1]), w[1],
+                  reinterpret_cast<uint8_t*>(out), bytes);
+    } else {
+      for (int x = 0; x < dst_w; ++x) {
+        uint32_t px[kMaxTaps];
+        for (int t = 0; t < n; ++t) px[t] = across[t][x];
+        out[x] = mix_taps(px, n, w, 1);
+      }
+    }
+  }
+}
+
+}  // namespace pc::sdl

@@ -1,0 +1,50 @@
+// The picture scaled from the card's frame straight to the size it is shown at, in one pass
+// of our own: an axis whose size is a whole multiple of the frame's repeats its pixels; any
+// other size is sharp, each emulated pixel a block of host pixels with only the one host
+// pixel its edge falls in blended by area; a shrink averages by area.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pc::sdl {
+
+// One output pixel of an axis: the first input pixel it takes from and how much of it and
+// each following one, in 1/256ths that sum to 256 (`taps` of them, at most kMaxTaps).
+struct AxisTaps {
+  std::vector<int> first;
+  std::vector<uint8_t> count;
+  std::vector<uint16_t> weight;  // kMaxTaps per output pixel
+};
+inline constexpr int kMaxTaps = 8;
+inline constexpr int kFullWeight = 256;
+// The taps of an axis of `src` pixels shown as `dst` (area-weighted; a shrink of more than
+// kMaxTaps - 1 to one is clamped to its nearest taps).
+AxisTaps axis_taps(int src, int dst);
+
+class Scaler {
+ public:
+  // `src` is src_w x src_h pixels 0xAARRGGBB, `dst` dst_w x dst_h with rows `dst_pitch`
+  // pixels apart.
+  void scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst, int dst_w, int dst_h,
+             int dst_pitch);
+
+ private:
+  void prepare(int src_w, int src_h, int dst_w, int dst_h);
+  void scale_row(const uint32_t* src, uint32_t* out) const;
+
+  int src_w_ = 0;
+  int src_h_ = 0;
+  int dst_w_ = 0;
+  int dst_h_ = 0;
+  int whole_x_ = 0;  // the repeat of a whole-multiple axis, else 0
+  bool blend_x_ = false;
+  std::vector<int> second_;            // the input pixel after each output pixel's first
+  std::vector<uint16_t> lane_weight_;  // the second's weight, once for each byte of a pixel
+  AxisTaps x_;
+  AxisTaps y_;
+  std::vector<uint32_t> rows_;  // kMaxTaps rows scaled across, by source row modulo kMaxTaps
+  std::vector<int> row_of_;     // which source row each of them holds (-1: none)
+};
+
+}  // namespace pc::sdl

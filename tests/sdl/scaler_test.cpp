@@ -1,0 +1,145 @@
+// The window's own scaler: whole multiples repeat each pixel exactly; other sizes keep every
+// emulated pixel's edges within one host pixel, the host pixels that an edge crosses mixed
+// by the area each side covers; the rows' pitch is kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "scaler.h"
+
+namespace {
+
+constexpr uint32_t kCanary = 0x5A5A5A5Au;
+
+// A frame of the card's kind: each pixel one of 16 colours, neighbours mostly different.
+std::vector<uint32_t> random_frame(int w, int h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  uint32_t palette[16];
+  for (uint32_t& c : palette) c = 0xFF000000u | (rng() & 0xFFFFFFu);
+  std::vector<uint32_t> frame(static_cast<size_t>(w) * h);
+  for (uint32_t& px : frame) px = palette[rng() % 16];
+  return frame;
+}
+
+struct Scaled {
+  int w = 0;
+  int h = 0;
+  int pitch = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * pitch + x]; }
+};
+
+Scaled scale(const std::vector<uint32_t>& src, int sw, int sh, int dw, int dh) {
+  Scaled out{dw, dh, dw + 3, {}};
+  out.pixels.assign(static_cast<size_t>(out.pitch) * dh, kCanary);
+  pc::sdl::Scaler scaler;
+  scaler.scale(src.data(), sw, sh, out.pixels.data(), dw, dh, out.pitch);
+  return out;
+}
+
+int channel(uint32_t px, int k) {
+  return static_cast<int>(px >> (8 * k) & 255u);
+}
+
+// How much of output pixel j (of dst across an axis of src) input pixel i covers, 0..1.
+double coverage(int i, int j, int src, int dst) {
+  const double lo = std::max(static_cast<double>(j) * src / dst, static_cast<double>(i));
+  const double hi = std::min(static_cast<double>(j + 1) * src / dst, static_cast<double>(i + 1));
+  return std::max(0.0, hi - lo);
+}
+
+TEST(Scaler, WholeMultiplesRepeatEveryPixelExactly) {
+  struct Case {
+    int sw, sh, dw, dh;
+  };
+  // The last two are whole across only and down only: that axis still repeats.
+  const Case cases[] = {{640, 480, 1280, 960}, {320, 200, 960, 600},  {640, 350, 1280, 700},
+                        {640, 480, 640, 480},  {640, 200, 1280, 960}, {320, 200, 1366, 800}};
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> src = random_frame(c.sw, c.sh, 7);
+    const Scaled out = scale(src, c.sw, c.sh, c.dw, c.dh);
+    const bool whole_x = c.dw % c.sw == 0;
+    const bool whole_y = c.dh % c.sh == 0;
+    for (int y = 0; whole_x && whole_y && y < c.dh; ++y) {
+      for (int x = 0; x < c.dw; ++x) {
+        ASSERT_EQ(out.at(x, y),
+                  src[static_cast<size_t>(y / (c.dh / c.sh)) * c.sw + x / (c.dw / c.sw)])
+            << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " at " << x << "," << y;
+      }
+    }
+    // Along a whole axis every run of `factor` pixels is one pixel repeated, even where the
+    // other axis mixes.
+    if (whole_x) {
+      const int f = c.dw / c.sw;
+      for (int y = 0; y < c.dh; ++y) {
+        for (int x = 0; x < c.dw; ++x)
+          ASSERT_EQ(out.at(x, y), out.at(x - x % f, y)) << x << "," << y;
+      }
+    }
+    if (whole_y) {
+      const int f = c.dh / c.sh;
+      for (int y = 0; y < c.dh; ++y) {
+        for (int x = 0; x < c.dw; ++x)
+          ASSERT_EQ(out.at(x, y), out.at(x, y - y % f)) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Each host pixel is the area-weighted mix of the emulated pixels under it: one that lies
+// inside an emulated pixel is that pixel exactly, so no edge spreads past the one host pixel
+// it falls in; a shrink averages by area as well.
+TEST(Scaler, OtherSizesMixOnlyTheHostPixelsAnEdgeCrosses) {
+  struct Case {
+    int sw, sh, dw, dh;
+  };
+  const Case cases[] = {{640, 480, 1440, 1080}, {640, 480, 960, 720},   {640, 480, 1366, 1024},
+                        {640, 350, 1440, 1080}, {320, 200, 1920, 1440}, {640, 480, 2560, 1920},
+                        {640, 200, 923, 692},   {640, 480, 320, 240},   {640, 480, 500, 375}};
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> src = random_frame(c.sw, c.sh, 11);
+    const Scaled out = scale(src, c.sw, c.sh, c.dw, c.dh);
+    int exact = 0;
+    for (int y = 0; y < c.dh; ++y) {
+      const int y0 = static_cast<int>(static_cast<int64_t>(y) * c.sh / c.dh);
+      const int y1 = static_cast<int>((static_cast<int64_t>(y + 1) * c.sh - 1) / c.dh);
+      for (int x = 0; x < c.dw; ++x) {
+        const int x0 = static_cast<int>(static_cast<int64_t>(x) * c.sw / c.dw);
+        const int x1 = static_cast<int>((static_cast<int64_t>(x + 1) * c.sw - 1) / c.dw);
+        const uint32_t got = out.at(x, y);
+        if (x0 == x1 && y0 == y1) {
+          ++exact;
+          ASSERT_EQ(got, src[static_cast<size_t>(y0) * c.sw + x0])
+              << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " at " << x << "," << y
+              << ": inside one emulated pixel, yet mixed";
+          continue;
+        }
+        for (int k = 0; k < 4; ++k) {
+          double want = 0;
+          for (int sy = y0; sy <= y1; ++sy) {
+            for (int sx = x0; sx <= x1; ++sx) {
+              want += coverage(sx, x, c.sw, c.dw) * c.dw / c.sw * coverage(sy, y, c.sh, c.dh) *
+                      c.dh / c.sh * channel(src[static_cast<size_t>(sy) * c.sw + sx], k);
+            }
+          }
+          ASSERT_LE(std::abs(channel(got, k) - want), 2.0)
+              << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " at " << x << "," << y
+              << " channel " << k;
+        }
+      }
+    }
+    // Each of an axis's edges between emulated pixels falls in one host pixel at most.
+    if (c.dw >= c.sw) {
+      EXPECT_GE(exact, (c.dw - c.sw + 1) * (c.dh - c.sh + 1)) << "an edge spread over two";
+    }
+    for (int y = 0; y < c.dh; ++y) {
+      for (int x = c.dw; x < out.pitch; ++x) ASSERT_EQ(out.at(x, y), kCanary) << "past the row";
+    }
+  }
+}
+
+}  // namespace
