@@ -94,10 +94,15 @@ void outtextxy(int x, int y, const char* text) {
     return *text != '\0';
   });
   if (*text == '\0') return;
-  const int along = static_cast<int>(std::strlen(text)) * 8 * s.text_size - 1;
-  const int across = 8 * s.text_size - 1;
+  const int64_t along = static_cast<int64_t>(std::strlen(text)) * 8 * s.text_size - 1;
+  const int64_t across = 8 * int64_t{s.text_size} - 1;
   const bool upright = s.text_dir == 0;
-  m.screen_text.drew(x, y, x + (upright ? along : across), y + (upright ? across : along), text);
+  // A text placed near the ends of int reaches past them: its box is held to what int holds.
+  const auto end = [](int from, int64_t extent) {
+    return static_cast<int>(std::clamp<int64_t>(from + extent, INT32_MIN, INT32_MAX));
+  };
+  m.screen_text.drew(x, y, end(x, upright ? along : across), end(y, upright ? across : along),
+                     text);
 }
 
 // Both measure the string as if horizontal, whatever the direction.
