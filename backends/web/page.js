@@ -48,7 +48,7 @@
   // A note never carries a control character to the page or the console: shown as \xNN, as
   // the program shows bytes in its messages.
   // Each note can be dismissed, and one that is not `lasting` steps aside after a while: the
-  // notes sit over the bottom of the picture, where the menu writes its line.
+  // notes sit over the picture.
   const kNoteShownMs = 8000;
   function note(text, lasting = false) {
     text = String(text).replace(/[\u0000-\u001f\u007f-\u009f]/g, (c) =>
@@ -454,7 +454,7 @@
     document.documentElement.classList.remove('idle');
     clearTimeout(idleTimer);
     idleTimer = setTimeout(() => {
-      if (!bar.contains(document.activeElement) && help.hidden) {
+      if (api.state === 'running' && !bar.contains(document.activeElement) && help.hidden) {
         document.documentElement.classList.add('idle');
       }
     }, kBarIdleMs);
@@ -494,11 +494,22 @@
     link: copyLink,
     restart: restart,
   };
+  // A press on the bar while it is out of sight only brings it back: no button is pressed
+  // unseen, and no key typed on the picture beneath.
+  let barWasIdle = false;
+  bar.addEventListener('pointerdown', () => {
+    barWasIdle = document.documentElement.classList.contains('idle') &&
+        Number(getComputedStyle(bar).opacity) < 0.5;
+  }, {capture: true});
   for (const [name, action] of Object.entries(barActions)) {
     const element = button(name);
     // A button never keeps the focus from the book, nor types the key it was pressed with.
     element.addEventListener('pointerdown', (event) => event.preventDefault());
     element.addEventListener('click', () => {
+      if (barWasIdle) {
+        barWasIdle = false;
+        return;
+      }
       action();
       touched();
     });
@@ -520,7 +531,10 @@
   showFocus();
 
   // ---- offline: the service worker keeps the page's files for the next visit ----
-  if ('serviceWorker' in navigator && window.isSecureContext) {
+  // Registered once the book is in, so that on a slow link its copies of the files never
+  // compete with the first frame.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
     navigator.serviceWorker.register('sw.js').catch((error) => {
       console.info('tessellon: the page cannot be kept for use offline (' + error.message + ')');
     });
@@ -638,8 +652,11 @@
   }
 
   // ---- start and end ----
-  function begin(keys = keyScript) {
+  // The keys of the next run: the page's ?keys= for the first, none after a restart.
+  let runKeys = keyScript;
+  function begin() {
     if (api.state !== 'cover' && api.state !== 'ready') return;
+    const keys = runKeys;
     api.state = 'running';
     api.status = null;
     api.paused = false;
@@ -668,6 +685,7 @@
     note(status === 0 ? 'The book has ended. Restart opens it again.'
                       : 'The book has ended with status ' + status + '.', true);
     updateBar();
+    touched();
     button('restart').focus();
   }
 
@@ -677,7 +695,8 @@
     if (api.state !== 'ended') return;
     for (const line of notes.children) line.classList.add('dismissed');
     api.state = 'ready';
-    begin('');
+    runKeys = '';
+    begin();
   }
 
   // Sound may start at once, or only after a key or a click: then the book waits behind the
@@ -685,6 +704,7 @@
   // but slow to start lifts the cover by itself when it runs.
   function ready() {
     loadingDone();
+    keepForOffline();
     api.state = 'ready';
     if (audio === null || audio.state === 'running') {
       begin();

@@ -12,9 +12,10 @@ const kFiles = [
 ];
 
 self.addEventListener('install', (event) => {
-  // Fetched past the HTTP cache, so that the files kept are this build's.
+  // Checked with the server rather than taken from the HTTP cache, so that the files kept
+  // are this build's; a file the page has just loaded costs a revalidation, not its bytes.
   event.waitUntil(caches.open(kCache)
-      .then((cache) => cache.addAll(kFiles.map((file) => new Request(file, {cache: 'reload'}))))
+      .then((cache) => cache.addAll(kFiles.map((file) => new Request(file, {cache: 'no-cache'}))))
       .then(() => self.skipWaiting()));
 });
 

@@ -14,7 +14,8 @@ const badMark = Buffer.from(library);
 badMark[1] ^= 0xFF;
 
 const cases = [
-  {what: 'missing', bytes: null, note: /iter\.gxl could not be loaded \(HTTP 404\)/},
+  {what: 'missing', bytes: null,
+   note: /iter\.gxl \(at http:\/\/127\.0\.0\.1:\d+\/iter\.gxl\) does not exist.* it could not be loaded \(HTTP 404\)/},
   {what: 'cut short', bytes: library.subarray(0, 3000)},
   {what: 'without its mark', bytes: badMark},
 ];
@@ -35,12 +36,13 @@ describe('a missing or damaged picture library', () => {
       const keys = 'space enter';
       const native = b.nativeRun(keys, folder);
       fs.rmSync(folder, {recursive: true, force: true});
-      // The lines the kit said natively, with the page's folder for the native one.
+      const server = await b.serve(b.webBuild, {'iter.gxl': c.bytes});
+      // The lines the kit said natively, naming the address the page loaded the file from
+      // where the native one names its folder.
       const said = native.err.split('\n').filter((line) => line.includes('picture library'))
-          .map((line) => line.split(`(in ${folder})`).join('(in /)'));
+          .map((line) => line.split(`(in ${folder})`).join(`(at ${server.url}iter.gxl)`));
       assert.ok(said.length > 0, 'the native run said what is wrong: ' + native.err);
 
-      const server = await b.serve(b.webBuild, {'iter.gxl': c.bytes});
       const page = await b.open(browser, server.url + '?keys=' + encodeURIComponent(keys));
       await b.untilWaiting(page);
       const web = await b.screenOf(page);
