@@ -13,7 +13,7 @@
   // Data for the program's key-script parser, never anything else.
   const keyScript = params.get('keys') || '';
   // In another page's iframe: no margins, a compact bar, the focus shown.
-  const embedded = params.has('embed') || window.location.pathname.endsWith('/embed.html');
+  const embedded = params.has('embed');
   if (embedded) document.documentElement.classList.add('embed');
 
   const screen = document.getElementById('screen');
