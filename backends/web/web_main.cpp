@@ -173,9 +173,7 @@ EMSCRIPTEN_KEEPALIVE const char* tess_web_transport(int action) {
     default:
       return nullptr;
   }
-  static const char* const kSpeeds[] = {"1/4", "1/2", "1", "2", "4"};
-  line = p.port->paused() ? "paused" : std::string("speed ") + kSpeeds[p.port->speed() + 2];
-  if (!p.port->paused() && p.port->speed() != 0) line += ", no sound";
+  line = p.port->clock_line();
   return line.c_str();
 }
 

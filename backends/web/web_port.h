@@ -53,6 +53,7 @@ class WebPort final : public Port {
   bool paused() const { return map_.paused; }
   void set_speed(int step);
   int speed() const { return map_.speed; }
+  std::string clock_line() const { return map_.line(); }
   // Emulated time where the page's clock stands now, for the audio.
   uint64_t emulated_now() const { return map_.emulated_at(host_cycles()); }
   // The page's animation frame: true once after the program has run since the last call.

@@ -25,12 +25,6 @@ constexpr uint32_t kNoticeMs = 10000;
 // How long a line about the transport stays.
 constexpr uint32_t kLineMs = 2000;
 
-std::string speed_line(int step) {
-  static const char* const kSpeeds[] = {"1/4", "1/2", "1", "2", "4"};
-  const std::string speed = kSpeeds[step - WindowPort::kSlowest];
-  return "speed " + speed + (step == 0 ? "" : ", no sound");
-}
-
 void take_screenshot(Display& display, const VideoCard& card) {
   Screenshot shot;
   std::string error;
@@ -135,7 +129,7 @@ void EventLoop::key_down(const SDL_KeyboardEvent& key) {
       if (key.repeat == 0) {
         const bool paused = !run_.port.paused();
         run_.port.set_paused(paused);
-        show_line(paused ? "paused" : speed_line(run_.port.speed()));
+        show_line(run_.port.clock_line());
       }
       break;
     case HostKey::kSlower:
@@ -145,7 +139,7 @@ void EventLoop::key_down(const SDL_KeyboardEvent& key) {
                         : host == HostKey::kSlower    ? run_.port.speed() - 1
                                                       : run_.port.speed() + 1;
       run_.port.set_speed(speed);
-      show_line(speed_line(run_.port.speed()) + (run_.port.paused() ? ", paused" : ""));
+      show_line(run_.port.clock_line());
       break;
     }
     case HostKey::kNone:

@@ -53,6 +53,8 @@ class WindowPort final : public Port {
   bool paused() const { return paused_.load(); }
   void set_speed(int step);
   int speed() const { return speed_.load(); }
+  // Any thread: what the host's line says of the clock now.
+  std::string clock_line() const { return map().line(); }
 
   // Any thread: true once after the program has run since the previous call.
   bool take_activity() { return active_.exchange(false); }

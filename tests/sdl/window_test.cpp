@@ -63,14 +63,7 @@ class WindowTest : public ::testing::Test {
 };
 
 // Program-thread helpers: what a user's hands and the desktop do to the window.
-void press(SDL_Scancode scancode, uint16_t mod = 0) {
-  SDL_Event ev{};
-  ev.type = SDL_KEYDOWN;
-  ev.key.state = SDL_PRESSED;
-  ev.key.keysym.scancode = scancode;
-  ev.key.keysym.mod = mod;
-  pc::testing::push_to_window(ev);
-}
+using pc::testing::press;
 
 // What the test programs saw, read by the test after run_window returned.
 std::vector<int> g_words;

@@ -60,14 +60,7 @@ int run_book(const fs::path& dir, const std::string& keys_text, const std::strin
   return status;
 }
 
-void press(SDL_Scancode scancode, uint16_t mod = 0) {
-  SDL_Event ev{};
-  ev.type = SDL_KEYDOWN;
-  ev.key.state = SDL_PRESSED;
-  ev.key.keysym.scancode = scancode;
-  ev.key.keysym.mod = mod;
-  pc::testing::push_to_window(ev);
-}
+using pc::testing::press;
 
 void after_ms(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -13,4 +13,14 @@ inline void push_to_window(SDL_Event ev) {
   SDL_PushEvent(&ev);
 }
 
+// A key pressed on the window's keyboard, with the modifiers `mod` (KMOD_* bits).
+inline void press(SDL_Scancode scancode, uint16_t mod = 0) {
+  SDL_Event ev{};
+  ev.type = SDL_KEYDOWN;
+  ev.key.state = SDL_PRESSED;
+  ev.key.keysym.scancode = scancode;
+  ev.key.keysym.mod = mod;
+  push_to_window(ev);
+}
+
 }  // namespace pc::testing

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "machine/machine.h"
 
@@ -49,6 +50,13 @@ struct ClockMap {
   void set_paused(uint64_t at, bool pause) {
     restart_at(at);
     paused = pause;
+  }
+  // What the host's line says of the clock: "paused", or the speed, and that sound plays
+  // at the machine's own speed only.
+  std::string line() const {
+    static const char* const kSpeeds[] = {"1/4", "1/2", "1", "2", "4"};
+    if (paused) return "paused";
+    return std::string("speed ") + kSpeeds[speed - kSlowest] + (speed == 0 ? "" : ", no sound");
   }
 };
 
