@@ -18,8 +18,10 @@ const build = path.resolve(process.argv[2] || b.webBuild);
 const kFiles = ['index.html', 'page.js', 'tessellon.js', 'tessellon.wasm', 'iter.gxl'];
 const kLoads = 15;
 const kIdleSeconds = 10;
-// Into the Hilbert curve and through its orders; the last ones grow for seconds.
-const kHilbert = 'space right right right right right right right enter enter enter enter enter enter';
+// Into the Hilbert curve and through its orders: the Enter that chooses it, the one that
+// leaves its first page, then one for each of orders 2 to 6, so the run waits on the whole
+// order-7 curve. The last orders grow for seconds.
+const kHilbert = 'space right right right right right right right enter enter enter enter enter enter enter';
 
 function median(values) {
   const sorted = [...values].sort((x, y) => x - y);
