@@ -98,7 +98,7 @@ bench: setup build
 	@./tools/setup.sh $(BENCH_PACKAGES)
 	/usr/bin/python3 bench/figures.py --build $(BUILD)
 
-# Every fuzz target for FUZZ_SECONDS each on all cores; a crash found is kept in
+# Every fuzz target for FUZZ_SECONDS, all at once, sharing the cores; a crash found is kept in
 # fuzz/regressions/<target>/, which the suites replay.
 FUZZ_SECONDS ?= 600
 fuzz: setup

@@ -2,7 +2,8 @@
 // Figures of the web page in headless Chromium: the download (gzip-compressed, as a server
 // would send it), navigation to the first frame on the canvas, the renderer's CPU while the
 // book waits for a key, and the spread of animation-frame times while the Hilbert curve
-// grows. Prints one line per figure, with the load average.
+// grows. Prints one line per figure, with the load average. The work of the page beside the
+// same work natively is bench/web_work_figures.js's.
 //
 //   node bench/web_figures.js [WEB_BUILD]      (default: build-web; needs make web-test's
 //                                                puppeteer-core in tests/web/node_modules)

@@ -3,9 +3,14 @@
 // first frame was on the canvas, and the time from navigation to it, with the link throttled
 // to 400 kbit/s each way and 400 ms of latency; from a server that sends the files as they
 // are and from one that compresses them (gzip). Then the second visit, with the network
-// cut: the service worker's copies. One line per figure, with the load average.
+// cut: the service worker's copies. One line per figure and folder, with the load average.
+// Several folders of the page's files (a build beside the one before a change, say) are
+// loaded in turn, load by load, in one run.
 //
-//   node bench/web_first_frame.js [WEB_BUILD] [LOADS]   (needs tests/web's puppeteer-core)
+//   node bench/web_first_frame.js [--loads N] [--cpu K] [--link none] [WEB_BUILD...]
+//
+// --cpu K runs the browser, every process of it, on CPU K alone (taskset); --link none
+// leaves the link as it is (the loopback). Needs tests/web's puppeteer-core.
 'use strict';
 
 const fs = require('node:fs');
@@ -15,13 +20,38 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const b = require('../tests/web/browser.js');
 
-const build = path.resolve(process.argv[2] || b.webBuild);
-const kLoads = Number(process.argv[3] || 3);
+const {execFileSync} = require('node:child_process');
+
+const args = process.argv.slice(2);
+function option(name, fallback) {
+  const at = args.indexOf(name);
+  if (at < 0) return fallback;
+  const value = args[at + 1];
+  args.splice(at, 2);
+  return value;
+}
+const kLoads = Number(option('--loads', 3));
+const kCpu = option('--cpu', null);
+const kThrottled = option('--link', 'slow') !== 'none';
+// The older form: WEB_BUILD LOADS.
+if (args.length === 2 && /^\d+$/.test(args[1])) args.splice(1, 1);
+const builds = (args.length > 0 ? args : [b.webBuild]).map((dir) => path.resolve(dir));
 const kLink = {download: 400 * 1000 / 8, upload: 400 * 1000 / 8, latency: 400};
+
+// On one CPU: the browser started through taskset, so that every process it starts keeps
+// to that CPU.
+if (kCpu !== null) {
+  const chromium = b.findChromium();
+  const wrapper = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tessellon-cpu-')), 'chromium');
+  fs.writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c ${Number(kCpu)} ${chromium} "$@"\n`,
+                   {mode: 0o755});
+  process.env.TESS_CHROMIUM = wrapper;
+  execFileSync('taskset', ['-c', String(Number(kCpu)), 'true']);
+}
 const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.webmanifest': 'application/manifest+json', '.png': 'image/png'};
 
-function serve(gzip) {
+function serve(build, gzip) {
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://x').pathname.slice(1) || 'index.html';
     const file = path.join(build, name);
@@ -51,21 +81,28 @@ const load = () => os.loadavg().map((v) => v.toFixed(2)).join(' ');
 const median = (values) => [...values].sort((x, y) => x - y)[Math.floor(values.length / 2)];
 
 // One visit with a fresh profile: the bytes received before the first frame, and its time.
+// The network's events are stamped on the browser's monotonic clock; the document's request
+// gives its offset from the wall clock, on which the page's first frame is placed.
 async function visit(url) {
   const browser = await b.launch();
   const page = await browser.newPage();
   const cdp = await page.createCDPSession();
   await cdp.send('Network.enable');
-  const bytes = new Map();
-  cdp.on('Network.dataReceived', (e) => bytes.set(e.requestId,
-      (bytes.get(e.requestId) || 0) + e.encodedDataLength));
-  await page.emulateNetworkConditions(kLink);
+  const received = [];
+  let monotonicOffset = null;  // wall-clock seconds less monotonic seconds
+  cdp.on('Network.requestWillBeSent', (e) => {
+    if (monotonicOffset === null && e.wallTime) monotonicOffset = e.wallTime - e.timestamp;
+  });
+  cdp.on('Network.dataReceived', (e) => received.push([e.timestamp, e.encodedDataLength]));
+  if (kThrottled) await page.emulateNetworkConditions(kLink);
   await page.goto(url, {waitUntil: 'domcontentloaded'});
   await page.waitForFunction(() => window.Module && Module.tessellon.firstFrameMs !== null,
                              {timeout: 600000, polling: 50});
-  const ms = await page.evaluate(() => Module.tessellon.firstFrameMs);
+  const [ms, wallMs] = await page.evaluate(() => [Module.tessellon.firstFrameMs,
+      performance.timeOrigin + Module.tessellon.firstFrameMs]);
+  const firstFrame = wallMs / 1000 - monotonicOffset;
   let total = 0;
-  for (const n of bytes.values()) total += n;
+  for (const [at, n] of received) if (at <= firstFrame) total += n;
   // The offline copies, once the service worker holds them.
   await page.emulateNetworkConditions(null);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null ||
@@ -82,17 +119,26 @@ async function visit(url) {
 
 async function main() {
   console.log(`load average at start: ${load()}; ${os.cpus().length} cores; ` +
-              `link ${kLink.download * 8 / 1000} kbit/s, ${kLink.latency} ms`);
+              (kThrottled ? `link ${kLink.download * 8 / 1000} kbit/s, ${kLink.latency} ms`
+                          : 'link as it is (loopback)') +
+              (kCpu !== null ? `; the browser on CPU ${kCpu} alone` : ''));
   for (const gzip of [false, true]) {
-    const server = await serve(gzip);
-    const runs = [];
-    for (let i = 0; i < kLoads; i++) runs.push(await visit(server.url));
-    await server.close();
-    console.log(`${gzip ? 'gzip' : 'as they are'}: ` +
-                `bytes to the first frame ${median(runs.map((r) => r.total))}, ` +
-                `time to it median ${median(runs.map((r) => r.ms)).toFixed(0)} ms ` +
-                `(${runs.map((r) => r.ms.toFixed(0)).join(', ')}); offline, next visit: ` +
-                `median ${median(runs.map((r) => r.offlineMs)).toFixed(0)} ms; load ${load()}`);
+    const servers = [];
+    for (const build of builds) servers.push(await serve(build, gzip));
+    const runs = builds.map(() => []);
+    // Load by load, each folder in turn, so that a change of the machine's load falls on all.
+    for (let i = 0; i < kLoads; i++) {
+      for (let k = 0; k < builds.length; k++) runs[k].push(await visit(servers[k].url));
+    }
+    for (const server of servers) await server.close();
+    for (let k = 0; k < builds.length; k++) {
+      const r = runs[k];
+      console.log(`${builds[k]}, ${gzip ? 'gzip' : 'as they are'}: ` +
+                  `bytes to the first frame ${median(r.map((v) => v.total))}, ` +
+                  `time to it median ${median(r.map((v) => v.ms)).toFixed(0)} ms ` +
+                  `(${r.map((v) => v.ms.toFixed(0)).join(', ')}); offline, next visit: ` +
+                  `median ${median(r.map((v) => v.offlineMs)).toFixed(0)} ms; load ${load()}`);
+    }
   }
 }
 

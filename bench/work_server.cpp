@@ -9,6 +9,10 @@
 //   works                 the work names, one a line; "entries": name and PCX file of each
 //                         picture of the library
 //   quit
+//
+// Compiled for the page (bench/web/), the same works are called from the page's script
+// instead: tess_bench_works() and tess_bench_run(NAME, COUNT, COLD), for
+// bench/web_work_figures.js to set beside this program's figures.
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -297,7 +301,8 @@ double run(Work& work, int count, bool cold) {
   return total.count() / count;
 }
 
-bool dump(const std::string& name, std::map<std::string, Work>& works, const std::string& path) {
+[[maybe_unused]] bool dump(const std::string& name, std::map<std::string, Work>& works,
+                           const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   if (name == "points") {
@@ -317,7 +322,7 @@ bool dump(const std::string& name, std::map<std::string, Work>& works, const std
 }
 
 // Each picture of the library as a PCX file of its own, for the peers to open.
-void entries(std::ostream& out) {
+[[maybe_unused]] void entries(std::ostream& out) {
   const auto dir = std::filesystem::temp_directory_path() / "tessellon-bench";
   std::filesystem::create_directories(dir);
   std::FILE* in = std::fopen(g_lib_path.c_str(), "rb");
@@ -340,6 +345,30 @@ void entries(std::ostream& out) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+namespace {
+std::map<std::string, Work>& web_works() {
+  static std::map<std::string, Work> works = make_works();
+  return works;
+}
+}  // namespace
+
+// The work names, one a line.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tess_bench_works() {
+  static std::string names;
+  names.clear();
+  for (const auto& [name, w] : web_works()) names += name + '\n';
+  return names.c_str();
+}
+
+// The mean seconds of one call of work `name` over `count`, or -1 for no such work.
+extern "C" EMSCRIPTEN_KEEPALIVE double tess_bench_run(const char* name, int count, int cold) {
+  auto it = web_works().find(name);
+  return it == web_works().end() ? -1.0 : run(it->second, count, cold != 0);
+}
+#else
 int main() {
   std::map<std::string, Work> works = make_works();
   std::string line;
@@ -384,3 +413,4 @@ int main() {
   }
   return 0;
 }
+#endif

@@ -51,6 +51,7 @@ int Core::run() {
     started_ = false;
     if (!session_.restarting()) {
       if (replaying_) go_live();
+      mark(RunMark::Kind::kEnded);
       machine_.attach(nullptr);
       return status;
     }
@@ -68,8 +69,25 @@ void Core::key_typed(uint16_t word) {
   session_.key_came_in(calls_ == 0 ? 0 : calls_ - 1, naps_, now(), word);
 }
 
+void Core::take_marks() {
+  for (int n = marks_wanted_.exchange(0); n > 0; --n) mark(RunMark::Kind::kAsked);
+}
+
+void Core::mark(RunMark::Kind kind) {
+  if (!mark_sink_) return;
+  RunMark mark;
+  mark.kind = kind;
+  mark.cycles = now();
+  mark.recording = recording_text(session_.recording_header(), session_.recording());
+  mark_sink_(mark);
+}
+
 void Core::check_stall(uint64_t now) {
-  if (person_ || keys_.next_is_timed() || now - keys_.last_due() < kStallCycles) return;
+  // A run that ends at a moment of its own ends however long it polls.
+  if (person_ || keys_.next_is_timed() || now - keys_.last_due() < kStallCycles ||
+      session_.run_end() != KeyPlayer::kNever) {
+    return;
+  }
   if (keys_.next_is_recorded() && !keys_.recorded_missed(calls_ - 1, naps_ + 1)) return;
   std::fputs(keys_.used_up()
                  ? "tessellon: the key script is used up and the program has run on for 10 "
@@ -83,27 +101,45 @@ void Core::check_stall(uint64_t now) {
 void Core::step(uint64_t target, bool polling) {
   const uint64_t start = now();
   const uint64_t call = calls_ - 1;
-  uint64_t until = std::min(
-      {target, keys_.next_due(), session_.next_sample(), keys_.recorded_cut(call, naps_ + 1)});
+  // Where the nap ends for the program; the host's own moments (the outputs' samples of the
+  // screen, a mark asked for) only interrupt it.
+  uint64_t wakes =
+      std::min({target, keys_.next_due(), keys_.recorded_cut(call, naps_ + 1), session_.run_end()});
   // Ticks passed while asleep are delivered on waking, each stamped with its own time, so
   // only a hooked handler, or a program polling the tick count, needs waking for them as
   // they come; an idle key wait then costs no wake-ups at all. Unpaced, the clock stops at
   // each one anyway, which costs nothing.
   if (!paced_ || polling || machine_.vector(0x1C) != nullptr) {
-    until = std::min(until, next_tick_boundary(start));
+    wakes = std::min(wakes, next_tick_boundary(start));
   }
   // A replay whose keys ran out mid-wait: the person takes over from here.
-  if (until == KeyPlayer::kNever && replaying_) go_live();
-  if (until == KeyPlayer::kNever && !person_) {
+  if (wakes == KeyPlayer::kNever && replaying_) go_live();
+  if (wakes == KeyPlayer::kNever && !person_) {
     // Nothing will ever end this nap: a replay whose keys ran out mid-wait.
     std::fputs("tessellon: the program waits for a key and the key script is used up\n", stderr);
     throw ProgramExit{3};
   }
-  port_.nap(std::max(until, start));
+  // Only a key, a quit, a transport request or a stop ends the nap before its time. What else
+  // interrupts it is the host's (a sample of the screen for the outputs, a mark, a wake-up
+  // whose key an earlier nap took already): it is seen to where it falls and the nap goes
+  // on, one nap still, so that a run counts its naps alike whatever its outputs and its
+  // host, and a replay counts them as the run it replays did.
+  for (;;) {
+    port_.nap(std::max(std::min(wakes, session_.next_sample()), start));
+    const uint64_t at = now();
+    if (at >= wakes || machine_.keys_posted() || machine_.quit_posted() ||
+        request_.load(std::memory_order_relaxed) != Transport::kNone ||
+        stop_.load(std::memory_order_relaxed) != 0) {
+      break;
+    }
+    if (at >= session_.next_sample()) session_.sample(at);
+    if (marks_wanted_.load(std::memory_order_relaxed) != 0 && !replaying_) take_marks();
+  }
   ++naps_;
   const uint64_t woke = now();
   // The screen as it stands when the time comes, before the tick or key due then.
   if (woke >= session_.next_sample()) session_.sample(woke);
+  if (woke >= session_.run_end()) throw ProgramExit{0};
   if (keys_.next_is_recorded()) keys_.type_recorded(machine_, call, naps_);
   if (person_ && !replaying_ && machine_.keys_posted()) {
     posted_.clear();
@@ -114,6 +150,7 @@ void Core::step(uint64_t target, bool polling) {
   }
   keys_.type_due(machine_, woke);
   machine_.service();  // the ticks passed; throws on a quit
+  if (marks_wanted_.load(std::memory_order_relaxed) != 0 && !replaying_) take_marks();
   if (request_.load(std::memory_order_relaxed) != Transport::kNone) take_request();
 }
 
@@ -152,6 +189,8 @@ void Core::take_request() {
     }
   }
   if (!session_.replay_to(target)) return;
+  // The run so far is told of before it is left for the replay.
+  mark(RunMark::Kind::kStepped);
   replay_to_ = target;
   port_.say("step " + std::to_string(target + 1) + " of " + std::to_string(session_.waits_known()) +
             (action == Transport::kBack      ? " - back"
@@ -228,7 +267,8 @@ void Core::wait_key() {
       continue;
     }
     if (keys_.used_up()) {
-      if (!person_) {
+      // A run that ends at a moment of its own waits for it.
+      if (!person_ && session_.run_end() == KeyPlayer::kNever) {
         in_wait_ = false;
         std::fputs("tessellon: the program waits for a key and the key script is used up\n",
                    stderr);

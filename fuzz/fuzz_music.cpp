@@ -1,28 +1,18 @@
-// Music-string converter: any text converts into at most one record per character read, each
-// with a frequency of the kit's table and a silent second part; never a crash or a hang.
-#include <algorithm>
+// libFuzzer target: the music-string converter (see music_exercise.h); a broken rule is told
+// and aborts.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "gxkit/sound.h"
+#include "fuzz/music_exercise.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  uint8_t out[8 * gx::kSongChars] = {};
-  const int16_t bytes = gx::FXCONVERTSONG(text.c_str(), out);
-  const size_t read = std::min(std::strlen(text.c_str()), static_cast<size_t>(gx::kSongChars));
-  if (bytes < 0 || bytes % 8 != 0 || static_cast<size_t>(bytes) > 8 * read) std::abort();
-  for (int i = 0; i < bytes; i += 8) {
-    uint16_t w[4];
-    std::memcpy(w, out + i, 8);
-    if (w[2] != 0) std::abort();
-    bool known = w[0] == 0;
-    for (uint16_t n = 1; n <= gx::kHighestNote && !known; n++)
-      known = gx::note_frequency(n) == w[0];
-    if (!known) std::abort();
+  const std::string broken = musicfuzz::check(data, size);
+  if (!broken.empty()) {
+    std::fprintf(stderr, "fuzz_music: %s\n", broken.c_str());
+    std::abort();
   }
   return 0;
 }

@@ -144,9 +144,11 @@ inline uint64_t to_mask(int to) {
   return ~0ull << (63 - (to & 63));
 }
 
-// The 4-connected region around (x0, y0) of pixels not of `border`; returns its size.
-long find_region(FloodWork& w, const Planes& pl, const GraphState& s, int x0, int y0,
-                 uint8_t border) {
+// The 4-connected region around (x0, y0) of pixels not of `border`; returns its size. Its own
+// function, as is the paint: in the page, a function that may reach a nap (floodfill, through
+// its report) is rewritten by Asyncify, and its loops would pay for that.
+[[gnu::noinline]] long find_region(FloodWork& w, const Planes& pl, const GraphState& s, int x0,
+                                   int y0, uint8_t border) {
   long count = 0;
   w.stack.clear();
   w.stack.emplace_back(x0, y0);
@@ -208,7 +210,7 @@ long find_region(FloodWork& w, const Planes& pl, const GraphState& s, int x0, in
 }
 
 // Paints the region a word at a time: each region word is the mask of eight plane bytes.
-void paint_region(const FloodWork& w, const Planes& pl, const GraphState& s) {
+[[gnu::noinline]] void paint_region(const FloodWork& w, const Planes& pl, const GraphState& s) {
   const uint8_t* pat = fill_pattern(s.fill_style);
   const uint8_t c = s.fill_color;
   const int n = std::min(s.bytes_per_line, 8 * w.words);

@@ -35,6 +35,30 @@ namespace pc::gfx {
   store_word(q + 3 * kP, (v3 & keep) ^ ink[3]);
 }
 
+// The pixels from the `first` to the `last` of an aligned word (0 the top bit of its first byte
+// in memory), as a mask in the word's memory order. WebAssembly has no byte swap, and the
+// compiler's stand-in is two dozen instructions: the page takes the masks from two tables.
+#ifdef __EMSCRIPTEN__
+struct SpanTables {
+  uint64_t from[64];  // pixels `first` to the word's end
+  uint64_t to[64];    // pixels from the word's start to `last`
+  constexpr SpanTables() : from(), to() {
+    for (int i = 0; i < 64; ++i) {
+      from[i] = __builtin_bswap64(~uint64_t{0} >> i);
+      to[i] = __builtin_bswap64(~uint64_t{0} << (63 - i));
+    }
+  }
+};
+inline constexpr SpanTables kSpanTables;
+[[gnu::always_inline]] inline uint64_t word_span(uint32_t first, uint32_t last) {
+  return kSpanTables.from[first] & kSpanTables.to[last];
+}
+#else
+[[gnu::always_inline]] inline uint64_t word_span(uint32_t first, uint32_t last) {
+  return __builtin_bswap64((~uint64_t{0} >> first) & (~uint64_t{0} << (63 - last)));
+}
+#endif
+
 // Where a curve step lies in the planes: the word of its top row in plane 0, the pixels of
 // that word it covers, and the rows below the top one (0 to 2).
 struct Step {
@@ -65,7 +89,7 @@ struct Step {
                     (h < 3) & (last < 64);
   if (!fits) return false;
   out->q = card.plane(0) + (off & ~7u);
-  out->span = __builtin_bswap64((~uint64_t{0} >> first) & (~uint64_t{0} << (63 - last)));
+  out->span = word_span(first, last);
   out->rows = h;
   return true;
 }
@@ -83,9 +107,18 @@ struct Step {
   }
 }
 
-// The line as a curve step, if it is one; false, with nothing drawn, if not.
-[[gnu::always_inline]] inline bool curve_step(VideoCard& card, const GraphState& s, int x1, int y1,
-                                              int x2, int y2) {
+// The line as a curve step, if it is one; false, with nothing drawn, if not. In the page it
+// is a function of its own, which never naps: the line calls that use it may nap in their
+// report, and Asyncify's rewrite of them would otherwise take in the step. It has two callers
+// (a call's quick path and its full one), so the page's optimiser, which merges a function
+// with one caller into that caller, keeps it apart.
+#ifdef __EMSCRIPTEN__
+#define TESS_CURVE_STEP_INLINING gnu::noinline
+#else
+#define TESS_CURVE_STEP_INLINING gnu::always_inline
+#endif
+[[TESS_CURVE_STEP_INLINING]] inline bool curve_step(VideoCard& card, const GraphState& s, int x1,
+                                                    int y1, int x2, int y2) {
   Step st;
   if (!plan_step(card, s, x1, y1, x2, y2, &st)) return false;
   paint_step(s, st);

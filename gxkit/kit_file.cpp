@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -22,7 +23,13 @@ namespace {
 struct MemoryFile {
   const uint8_t* data = nullptr;
   size_t size = 0;
+  const ArrivingFile* arriving = nullptr;  // bytes still coming in: data and size are its
 };
+
+// Waits until the arriving file holds the bytes up to `end`, or all it will ever hold.
+void await_bytes(const ArrivingFile& file, uint64_t end) {
+  while (!file.complete && file.size < end && file.wait != nullptr) file.wait();
+}
 
 struct Slot {
   bool used = false;
@@ -100,7 +107,16 @@ void set_memory_file(const char* name, const uint8_t* data, size_t size) {
   if (data == nullptr) {
     memory_files().erase(name);
   } else {
-    memory_files()[name] = MemoryFile{data, size};
+    memory_files()[name] = MemoryFile{data, size, nullptr};
+  }
+}
+
+void set_arriving_file(const char* name, const ArrivingFile* file) {
+  if (name == nullptr) return;
+  if (file == nullptr) {
+    memory_files().erase(name);
+  } else {
+    memory_files()[name] = MemoryFile{nullptr, 0, file};
   }
 }
 
@@ -164,6 +180,11 @@ bool valid(uint16_t handle) {
 long read_at(uint16_t handle, uint64_t pos, void* buffer, size_t bytes) {
   Slot* s = slot(handle);
   if (s == nullptr) return -1;
+  if (const ArrivingFile* a = s->memory.arriving) {
+    await_bytes(*a, pos + bytes);
+    s->memory.data = a->data;
+    s->length = static_cast<long long>(a->size);
+  }
   const uint64_t length = static_cast<uint64_t>(s->length);
   if (pos >= length || bytes == 0) return 0;
   const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, length - pos));
@@ -194,7 +215,13 @@ long read_at(uint16_t handle, uint64_t pos, void* buffer, size_t bytes) {
 
 long long size(uint16_t handle) {
   Slot* s = slot(handle);
-  return s == nullptr ? -1 : s->length;
+  if (s == nullptr) return -1;
+  if (const ArrivingFile* a = s->memory.arriving) {
+    await_bytes(*a, UINT64_MAX);
+    s->memory.data = a->data;
+    s->length = static_cast<long long>(a->size);
+  }
+  return s->length;
 }
 
 }  // namespace file

@@ -32,8 +32,13 @@ std::string entry_name(std::string_view path) {
   std::memcpy(out.data() + 9, ext.data(), ext.size());
   for (size_t i = 0; i < out.size(); ++i) {
     const unsigned char u = static_cast<unsigned char>(out[i]);
-    // A lookup turns '*' into '?' and stops a field at '.', so neither can be matched.
-    if (u < 0x20 || u > 0x7E || u == '*' || u == '?' || (u == '.' && i != 8)) return "";
+    // A lookup turns '*' into '?' and stops a field at '.', so neither can be matched; a
+    // space inside a name could not be told from the padding, in a listing or a lookup.
+    const bool padding = (i < 8 && i >= stem.size()) || (i > 8 && i - 9 >= ext.size());
+    if (u < 0x20 || u > 0x7E || u == '*' || u == '?' || (u == '.' && i != 8) ||
+        (u == ' ' && !padding)) {
+      return "";
+    }
     out[i] = static_cast<char>(std::toupper(u));
   }
   return out;

@@ -85,6 +85,9 @@ void decode_runs_plain(Span& s, const uint8_t* stop, const uint8_t* end) {
 }
 
 void decode_runs(Span& s, const uint8_t* stop, const uint8_t* end) {
+#if defined(__wasm_simd128__)
+  return decode_runs_simd128(s, stop, end);
+#endif
   if (kAvx2) {
     decode_runs_avx2(s, stop, end);
   } else {

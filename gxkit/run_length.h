@@ -1,7 +1,8 @@
 // The PCX run-length stream, decoded from bytes in memory: a byte from 0xC0 up gives in its low
 // 6 bits how often the next byte is repeated (0: 65536 times), any other byte stands for itself.
 // The plain decoder is the reference; the AVX2 one gives the same bytes on processors that have
-// it, and `decode_runs` takes the best the processor runs.
+// it, the 128-bit one in the page's build (WebAssembly SIMD), and `decode_runs` takes the best
+// the processor runs.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,9 @@ void decode_runs_plain(Span& s, const uint8_t* stop, const uint8_t* end);
 bool avx2_runs_available();
 // Only where avx2_runs_available().
 void decode_runs_avx2(Span& s, const uint8_t* stop, const uint8_t* end);
+bool simd128_runs_available();
+// Only where simd128_runs_available().
+void decode_runs_simd128(Span& s, const uint8_t* stop, const uint8_t* end);
 void decode_runs(Span& s, const uint8_t* stop, const uint8_t* end);
 
 }  // namespace gx::rle

@@ -12,6 +12,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace gx {
@@ -87,6 +89,15 @@ __attribute__((target("avx2"))) void copy_wide_rows_avx2(const uint8_t* from, ui
 }
 
 const bool kWideRowsAvx2 = pc::cpu_has_avx2();
+#elif defined(__wasm_simd128__)
+// The page's form: rows of 16 bytes or more in 16-byte moves, the last overlapping.
+void copy_wide_rows_simd128(const uint8_t* from, uint8_t* to, uint32_t n, const Span& span) {
+  for (uint32_t row = span.rows; row != 0; --row, from += span.src_step, to += span.dst_step) {
+    uint32_t i = 0;
+    for (; i + 16 <= n; i += 16) wasm_v128_store(to + i, wasm_v128_load(from + i));
+    if (i < n) wasm_v128_store(to + n - 16, wasm_v128_load(from + n - 16));
+  }
+}
 #endif
 
 // Rows of `n` whole bytes, `n` known when the compiler sees it: a cell of the effects is one
@@ -128,6 +139,8 @@ void copy_block(const uint8_t* from, uint32_t sx, uint8_t* to, uint32_t dx, uint
       default:
 #if defined(__x86_64__)
         if (w / 8 >= 32 && kWideRowsAvx2) return copy_wide_rows_avx2(from, to, w / 8, span);
+#elif defined(__wasm_simd128__)
+        if (w / 8 >= 16) return copy_wide_rows_simd128(from, to, w / 8, span);
 #endif
         return copy_rows<0>(from, to, w / 8, span);
     }

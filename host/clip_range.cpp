@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/key_player.h"
+
 namespace pc {
 namespace {
 
@@ -32,10 +34,32 @@ const char* clip_part_names() {
 bool parse_clip_bound(const std::string& text, ClipBound* bound, std::string* error) {
   *bound = ClipBound{};
   bound->given = true;
-  if (!text.empty() && text.size() <= 9 &&
-      text.find_first_not_of("0123456789") == std::string::npos) {
+  const auto digits = [](const std::string& part, size_t most) {
+    return !part.empty() && part.size() <= most &&
+           part.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (digits(text, 9)) {
     bound->wait = std::stoull(text);
     return true;
+  }
+  // @CYCLES, as a recording names the moment a key came in; a day of them at most.
+  if (text.size() > 1 && text[0] == '@' && digits(text.substr(1), 12)) {
+    bound->at_moment = true;
+    bound->cycles = std::stoull(text.substr(1));
+    return true;
+  }
+  if (text.size() > 1 && text.back() == 's') {
+    const std::string number = text.substr(0, text.size() - 1);
+    const size_t point = number.find('.');
+    const std::string whole = number.substr(0, point);
+    const std::string part = point == std::string::npos ? "" : number.substr(point + 1);
+    if (digits(whole, 6) && (point == std::string::npos || digits(part, 3))) {
+      uint64_t ms = std::stoull(whole) * 1000;
+      if (!part.empty()) ms += std::stoull((part + "00").substr(0, 3));
+      bound->at_moment = true;
+      bound->cycles = cycles_of_ms_ceil(ms);
+      return true;
+    }
   }
   bound->by_name = true;
   if (text == "opening") {
@@ -48,7 +72,10 @@ bool parse_clip_bound(const std::string& text, ClipBound* bound, std::string* er
       return true;
     }
   }
-  *error = "'" + text + "' is neither a key wait's number nor one of " + clip_part_names();
+  *error = "'" + text +
+           "' is neither a key wait's number nor a moment (@CYCLES, or seconds as 12.5s) nor one "
+           "of " +
+           clip_part_names();
   return false;
 }
 
@@ -89,7 +116,7 @@ void ClipTracker::reset(const ClipBound& from, const ClipBound& to) {
 ClipTracker::Moments ClipTracker::key_wait(uint64_t index, uint64_t begin, uint64_t end, bool menu,
                                            uint16_t key) {
   Moments at;
-  if (!started_ && from_.given && !from_.by_name && index == from_.wait) {
+  if (!started_ && from_.given && !from_.by_name && !from_.at_moment && index == from_.wait) {
     started_ = true;
     at.start = begin;
   }
@@ -114,7 +141,7 @@ ClipTracker::Moments ClipTracker::key_wait(uint64_t index, uint64_t begin, uint6
         break;
     }
   }
-  if (started_ && to_.given && !to_.by_name && index == to_.wait) {
+  if (started_ && to_.given && !to_.by_name && !to_.at_moment && index == to_.wait) {
     at.stop = end;
     at.shown = begin;
   }

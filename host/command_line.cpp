@@ -47,7 +47,9 @@ const char kHelpTail[] =
     "  window              Ctrl+F9 ends the book at once from anywhere (status 0);\n"
     "                      Alt+Enter or F11 toggles full screen; PrintScreen or\n"
     "                      Ctrl+F5 saves the screen at its own size as a 16-colour\n"
-    "                      PNG and, beside it, as shown (NAME-4x3.png)\n"
+    "                      PNG and, beside it, as shown (NAME-4x3.png); Ctrl+F7\n"
+    "                      starts and stops recording a video of what the window\n"
+    "                      runs, made as an MP4 in the background\n"
     "\n"
     "Key scripts:\n"
     "Tokens separated by blanks. Each is a key name (enter esc left right up down\n"
@@ -298,8 +300,10 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--video-from", "WAIT", false, "headless",
      "with --video, begin the clip at key wait WAIT (numbered from 0, as --snap's index.tsv "
-     "counts them) or with a part of the book: opening, cantor, race, superellipses, blocks, "
-     "golden, puzzle, midpoint, hilbert or farewell, from the key that chooses it in the menu",
+     "counts them), with a part of the book: opening, cantor, race, superellipses, blocks, "
+     "golden, puzzle, midpoint, hilbert or farewell, from the key that chooses it in the menu, "
+     "or at a moment of emulated time: @CYCLES of the 1,193,180 Hz clock, as a recording "
+     "names the moment a key came in, or seconds, as 12.5s",
      [](const std::string& value, Parse* parse, std::string* error) {
        ClipBound bound;
        if (!parse_clip_bound(value, &bound, error)) {
@@ -310,8 +314,10 @@ constexpr OptionRow kOptions[] = {
        return true;
      }},
     {"--video-to", "WAIT", false, "headless",
-     "with --video, end the clip when key wait WAIT ends, or with the part of the book named, "
-     "as the menu comes back",
+     "with --video, end the clip when key wait WAIT ends, with the part of the book named, "
+     "as the menu comes back, or at a moment (@CYCLES or seconds): the clip has no frame from "
+     "then on, and the run ends there with status 0, however much of the key script is left "
+     "or lacking",
      [](const std::string& value, Parse* parse, std::string* error) {
        ClipBound bound;
        if (!parse_clip_bound(value, &bound, error)) {
@@ -495,8 +501,11 @@ bool parse_command_line(int argc, char** argv, CommandLine* line, std::string* e
   std::string ignored;
   if (parse_clip_bound(options.video_from, &from, &ignored) &&
       parse_clip_bound(options.video_to, &to, &ignored) && !from.by_name && !to.by_name &&
-      from.wait > to.wait) {
-    *error = "--video-from " + options.video_from + " comes after --video-to " + options.video_to;
+      from.at_moment == to.at_moment &&
+      (from.at_moment ? from.cycles >= to.cycles : from.wait > to.wait)) {
+    *error = "--video-from " + options.video_from +
+             (from.at_moment ? " is not before" : " comes after") + " --video-to " +
+             options.video_to;
     return false;
   }
   *line = std::move(parse.line);

@@ -3,12 +3,15 @@
 // A page's session writes no files.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "backends/backend_table.h"
 #include "dos/program_data.h"
+#include "gxkit/gxkit.h"
 #include "host/keyscript.h"
 #include "host/session.h"
 #include "machine/machine.h"
@@ -18,8 +21,16 @@ namespace tess {
 int main();
 }  // namespace tess
 
+// A nap until the page wakes the program: here, when more of the picture library has come.
+extern "C" void tess_js_library_wait();
+
 namespace {
 bool calm = false;
+
+// The picture library as the page's download brings it in: the program starts once the
+// opening's picture is in, and a read of bytes still on their way naps until they are.
+std::vector<uint8_t> library_bytes;
+gx::ArrivingFile library;
 }  // namespace
 
 extern "C" {
@@ -28,6 +39,35 @@ extern "C" {
 // --calm natively.
 EMSCRIPTEN_KEEPALIVE void tess_web_set_calm(int on) {
   calm = on != 0;
+}
+
+// The picture library iter.gxl is coming in, `expected` bytes long when the server said
+// (0 when it did not): from now on the program reads it as it arrives.
+EMSCRIPTEN_KEEPALIVE void tess_web_library_open(int expected) {
+  library_bytes.clear();
+  if (expected > 0) library_bytes.reserve(static_cast<size_t>(expected));
+  library = gx::ArrivingFile{};
+  library.wait = &tess_js_library_wait;
+  gx::set_arriving_file("iter.gxl", &library);
+}
+
+// Where the next `bytes` bytes of the library go (valid until the next call).
+EMSCRIPTEN_KEEPALIVE uint8_t* tess_web_library_room(int bytes) {
+  const size_t need = library.size + static_cast<size_t>(bytes > 0 ? bytes : 0);
+  if (need > library_bytes.capacity()) {
+    library_bytes.reserve(std::max(need, 2 * library_bytes.capacity()));
+  }
+  library_bytes.resize(need);
+  library.data = library_bytes.data();
+  return library_bytes.data() + library.size;
+}
+
+// `bytes` more bytes are in the room; `complete`: the library has come whole, or has stopped
+// coming (a cut download reads as a file cut short).
+EMSCRIPTEN_KEEPALIVE void tess_web_library_arrived(int bytes, int complete) {
+  library.size += static_cast<size_t>(bytes > 0 ? bytes : 0);
+  library.data = library_bytes.data();
+  library.complete = complete != 0;
 }
 
 // Runs the program to its end (suspending at every nap) and returns its exit status: 2 for a

@@ -16,6 +16,7 @@ Session::Session(Machine& machine, Options options, std::vector<ScriptKey> keys,
   if (!options_.snap_on.empty()) parse_snap_on(options_.snap_on, &snap_on_, &ignored);
   if (!options_.video_from.empty()) parse_clip_bound(options_.video_from, &video_from_, &ignored);
   if (!options_.video_to.empty()) parse_clip_bound(options_.video_to, &video_to_, &ignored);
+  if (video_to_.at_moment && !options_.video_path.empty()) run_end_ = video_to_.cycles;
 }
 
 Session::~Session() {
@@ -66,7 +67,16 @@ void Session::snapshot(uint64_t cycles, const char* why) {
   if (snapshots_.limit_reached()) request_stop(kOutputFull);
 }
 
+void Session::start_clip(uint64_t cycles) {
+  video_.start(cycles);
+  if (run_end_ != KeyPlayer::kNever) video_.stop_at(run_end_);
+}
+
 void Session::sample(uint64_t cycles) {
+  if (cycles >= video_start_at_) {
+    start_clip(video_start_at_);
+    video_start_at_ = KeyPlayer::kNever;
+  }
   if (cycles >= video_.next_frame()) video_.take(machine_.video, cycles);
   if (snap_on_.every_ms == 0 || cycles < next_sample_) return;
   snapshot(cycles, "every");
@@ -91,7 +101,7 @@ void Session::key_wait(uint64_t cycles) {
   const uint64_t end = keys_.next_is_timed() ? std::max(cycles, keys_.next_due()) : cycles;
   const bool menu = (video_from_.by_name || video_to_.by_name) && shows_book_menu(machine_.video);
   const ClipTracker::Moments at = clip_.key_wait(wait, cycles, end, menu, keys_.next_word());
-  if (at.start != ClipTracker::kNever) video_.start(at.start);
+  if (at.start != ClipTracker::kNever) start_clip(at.start);
   if (at.stop != ClipTracker::kNever) video_.stop_at(at.stop, at.shown);
 }
 
@@ -155,7 +165,9 @@ void Session::start_program(uint32_t start_of_day, bool paced) {
   restarting_ = false;
   next_sample_ = snap_on_.every_ms != 0 ? cycles_of_ms_ceil(snap_on_.every_ms) : KeyPlayer::kNever;
   clip_.reset(video_from_, video_to_);
-  if (clip_.starts_with_run()) video_.start(0);
+  if (clip_.starts_with_run()) start_clip(0);
+  video_start_at_ =
+      video_from_.at_moment && video_.is_open() ? video_from_.cycles : KeyPlayer::kNever;
   machine_.reset();
   machine_.calm = options_.calm;
   if (program_.load != nullptr) program_.load();

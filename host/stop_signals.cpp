@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+
+#include "output/file_identity.h"
 
 namespace pc {
 namespace {
@@ -15,6 +18,10 @@ std::atomic<int> g_caught{0};
 struct sigaction g_previous[kCount];
 // The self-pipe: [0] is waited on, [1] written by the handler.
 int g_pipe[2] = {-1, -1};
+// The pipe is the process's own: an output named by its descriptor (/proc/self/fd/N) would
+// fill it and wait for ever, deaf to the signals it carries. Claimed for the process's life,
+// and never destroyed, as the claims' registry may go first at exit.
+FileClaim* g_pipe_claim = nullptr;
 
 void record(int signal) {
   int none = 0;
@@ -39,6 +46,15 @@ extern "C" void on_stop_signal(int signal) {
 
 void catch_stop_signals() {
   if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
+  if (g_pipe[0] >= 0 && g_pipe_claim == nullptr) {
+    g_pipe_claim = new FileClaim;
+    RealTarget target;
+    std::string ignored;
+    if (target.resolve_descriptor(g_pipe[0], &ignored)) {
+      g_pipe_claim->take(FileClaim::Use::kInput, "the run's own signal pipe", std::move(target),
+                         &ignored);
+    }
+  }
   // A signal of an earlier run is not this run's.
   char drain[64];
   while (g_pipe[0] >= 0 && ::read(g_pipe[0], drain, sizeof drain) > 0) {

@@ -7,9 +7,23 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TESS_PLANAR_AVX2 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define TESS_PLANAR_SIMD128 1
 #endif
 
 namespace pc::planar {
+
+#if TESS_PLANAR_SIMD128
+// The page's loops take their constants from memory that the compiler cannot see into (the
+// variable is the program's, not this file's): loaded once, they stay in registers, where a
+// constant written into the code would be built again at every use by the browser's compiler.
+struct Simd128Constants {
+  v128_t m55, m33, m0f;  // the bit swaps' masks, and a nibble's
+};
+Simd128Constants g_simd128 = {wasm_i8x16_const_splat(0x55), wasm_i8x16_const_splat(0x33),
+                              wasm_i8x16_const_splat(0x0F)};
+#endif
 
 namespace {
 
@@ -84,6 +98,140 @@ __attribute__((target("avx2"))) void to_argb_avx2(const uint8_t* const p[4], siz
 
 const bool kAvx2 = cpu_has_avx2();
 
+#elif TESS_PLANAR_SIMD128
+
+// The page's forms, in WebAssembly's 128-bit vectors: every browser that runs the page has
+// them, so there is nothing to ask. The colour numbers come from bit swaps between the planes,
+// 128 pixels a step, rather than the spread above, which at half the width took twice the
+// steps of AVX2's.
+
+// Keeps the compiler from merging the steps around it: each step alone is one instruction
+// of the processor once the browser has compiled it, the merged ones are not.
+inline v128_t opaque(v128_t v) {
+  __asm__("" : "+r"(v));
+  return v;
+}
+
+// Trades the bits of `a` that `mask` names, moved down by `shift`, with those `mask` names in
+// `b` (the swap of a planar-to-chunky conversion). Bits that the 16-bit shifts move across a
+// byte fall outside the mask.
+template <int kShift>
+inline void swap_bits(v128_t& a, v128_t& b, v128_t mask) {
+  const v128_t t = wasm_v128_and(wasm_v128_xor(wasm_u16x8_shr(a, kShift), b), mask);
+  b = wasm_v128_xor(b, t);
+  a = wasm_v128_xor(a, wasm_i16x8_shl(t, kShift));
+}
+
+// 128 colour numbers from sixteen bytes of each plane, in eight vectors in pixel order.
+// Two rounds of bit swaps leave in each byte two pixels' numbers, a nibble each: with bit
+// 7 - q of a plane byte the pixel q of its eight, the bytes of p0 hold pixels 3 (high nibble)
+// and 7, p2 pixels 1 and 5, p1 pixels 2 and 6, p3 pixels 0 and 4.
+struct Indices128 {
+  v128_t v[8];
+};
+
+// The same numbers before they are put in pixel order, a quarter at a time: of the quarter's
+// four plane bytes, pixels 0-3 in the high nibbles of `quad(j)` (four bytes a plane byte) and
+// 4-7 in the low ones.
+struct Quads128 {
+  v128_t d_lo, d_hi, c_lo, c_hi;
+  v128_t quad(int j) const {
+    const v128_t d = j < 2 ? d_lo : d_hi, c = j < 2 ? c_lo : c_hi;
+    return (j & 1) ? opaque(wasm_i16x8_shuffle(d, c, 4, 12, 5, 13, 6, 14, 7, 15))
+                   : opaque(wasm_i16x8_shuffle(d, c, 0, 8, 1, 9, 2, 10, 3, 11));
+  }
+};
+
+inline Quads128 quads128(const uint8_t* const p[4], size_t i, const Simd128Constants& k) {
+  v128_t p0 = wasm_v128_load(p[0] + i), p1 = wasm_v128_load(p[1] + i);
+  v128_t p2 = wasm_v128_load(p[2] + i), p3 = wasm_v128_load(p[3] + i);
+  swap_bits<1>(p0, p1, k.m55);
+  swap_bits<1>(p2, p3, k.m55);
+  swap_bits<2>(p0, p2, k.m33);
+  swap_bits<2>(p1, p3, k.m33);
+  return {
+      opaque(wasm_i8x16_shuffle(p3, p2, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23)),
+      opaque(
+          wasm_i8x16_shuffle(p3, p2, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31)),
+      opaque(wasm_i8x16_shuffle(p1, p0, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23)),
+      opaque(wasm_i8x16_shuffle(p1, p0, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15,
+                                31))};
+}
+
+inline Indices128 indices128(const uint8_t* const p[4], size_t i, const Simd128Constants& k) {
+  const Quads128 q = quads128(p, i, k);
+  Indices128 out;
+  for (int j = 0; j < 4; ++j) {
+    const v128_t quad = q.quad(j);
+    const v128_t high = wasm_v128_and(wasm_u16x8_shr(quad, 4), k.m0f);
+    const v128_t low = wasm_v128_and(quad, k.m0f);
+    out.v[2 * j] = wasm_i32x4_shuffle(high, low, 0, 4, 1, 5);
+    out.v[2 * j + 1] = wasm_i32x4_shuffle(high, low, 2, 6, 3, 7);
+  }
+  return out;
+}
+
+// The colours of sixteen numbers, four pixels of each of four plane bytes, each group of
+// four stored at `out` + 8 pixels times its plane byte.
+inline void argb16(v128_t idx, v128_t tb, v128_t tg, v128_t tr, v128_t alpha, uint32_t* out) {
+  const v128_t b = wasm_i8x16_swizzle(tb, idx);
+  const v128_t g = wasm_i8x16_swizzle(tg, idx);
+  const v128_t r = wasm_i8x16_swizzle(tr, idx);
+  const v128_t bg_lo =
+      wasm_i8x16_shuffle(b, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const v128_t bg_hi =
+      wasm_i8x16_shuffle(b, g, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  const v128_t ra_lo =
+      wasm_i8x16_shuffle(r, alpha, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const v128_t ra_hi =
+      wasm_i8x16_shuffle(r, alpha, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  wasm_v128_store(out, wasm_i16x8_shuffle(bg_lo, ra_lo, 0, 8, 1, 9, 2, 10, 3, 11));
+  wasm_v128_store(out + 8, wasm_i16x8_shuffle(bg_lo, ra_lo, 4, 12, 5, 13, 6, 14, 7, 15));
+  wasm_v128_store(out + 16, wasm_i16x8_shuffle(bg_hi, ra_hi, 0, 8, 1, 9, 2, 10, 3, 11));
+  wasm_v128_store(out + 24, wasm_i16x8_shuffle(bg_hi, ra_hi, 4, 12, 5, 13, 6, 14, 7, 15));
+}
+
+void to_indices_simd128(const uint8_t* const planes[4], size_t bytes, uint8_t* out) {
+  const uint8_t* const p[4] = {planes[0], planes[1], planes[2], planes[3]};
+  const Simd128Constants k = g_simd128;
+  size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    const Indices128 idx = indices128(p, i, k);
+    for (int j = 0; j < 8; ++j) wasm_v128_store(out + 8 * i + 16 * j, idx.v[j]);
+  }
+  if (i < bytes) {
+    const uint8_t* const rest[4] = {p[0] + i, p[1] + i, p[2] + i, p[3] + i};
+    to_indices_plain(rest, bytes - i, out + 8 * i);
+  }
+}
+
+void to_argb_simd128(const uint8_t* const planes[4], size_t bytes, const ArgbTable& table,
+                     uint32_t* out) {
+  const uint8_t* const p[4] = {planes[0], planes[1], planes[2], planes[3]};
+  const Simd128Constants k = g_simd128;
+  const v128_t tb = wasm_v128_load(table.lane[0]);
+  const v128_t tg = wasm_v128_load(table.lane[1]);
+  const v128_t tr = wasm_v128_load(table.lane[2]);
+  const v128_t alpha = wasm_i8x16_eq(tb, tb);
+  size_t i = 0;
+  // The numbers are looked up in the order the bit swaps leave them, and each group of four
+  // pixels stored where it belongs: putting them in pixel order first took eight shuffles more
+  // for every 128 pixels.
+  for (; i + 16 <= bytes; i += 16) {
+    const Quads128 q = quads128(p, i, k);
+    for (int j = 0; j < 4; ++j) {
+      const v128_t quad = q.quad(j);
+      argb16(wasm_v128_and(wasm_u16x8_shr(quad, 4), k.m0f), tb, tg, tr, alpha,
+             out + 8 * i + 32 * j);
+      argb16(wasm_v128_and(quad, k.m0f), tb, tg, tr, alpha, out + 8 * i + 32 * j + 4);
+    }
+  }
+  if (i < bytes) {
+    const uint8_t* const rest[4] = {p[0] + i, p[1] + i, p[2] + i, p[3] + i};
+    to_argb_plain(rest, bytes - i, table, out + 8 * i);
+  }
+}
+
 #else
 
 constexpr bool kAvx2 = false;
@@ -129,6 +277,8 @@ void to_argb_plain(const uint8_t* const planes[4], size_t bytes, const ArgbTable
 void to_indices(const uint8_t* const planes[4], size_t bytes, uint8_t* out) {
 #if TESS_PLANAR_AVX2
   if (kAvx2) return to_indices_avx2(planes, bytes, out);
+#elif TESS_PLANAR_SIMD128
+  return to_indices_simd128(planes, bytes, out);
 #endif
   to_indices_plain(planes, bytes, out);
 }
@@ -136,12 +286,18 @@ void to_indices(const uint8_t* const planes[4], size_t bytes, uint8_t* out) {
 void to_argb(const uint8_t* const planes[4], size_t bytes, const ArgbTable& table, uint32_t* out) {
 #if TESS_PLANAR_AVX2
   if (kAvx2) return to_argb_avx2(planes, bytes, table, out);
+#elif TESS_PLANAR_SIMD128
+  return to_argb_simd128(planes, bytes, table, out);
 #endif
   to_argb_plain(planes, bytes, table, out);
 }
 
 bool vectorised() {
+#if TESS_PLANAR_SIMD128
+  return true;
+#else
   return kAvx2;
+#endif
 }
 
 }  // namespace pc::planar

@@ -220,11 +220,22 @@ void VideoCard::palette_rgb(uint8_t out[16][3]) const {
 }
 
 void VideoCard::scanout_argb(uint32_t* out) const {
+  scanout_colours(out, false);
+}
+
+void VideoCard::scanout_rgba(uint8_t* out) const {
+  // The same conversion with red and blue trading places gives the bytes in R, G, B, A order.
+  scanout_colours(reinterpret_cast<uint32_t*>(out), true);
+}
+
+void VideoCard::scanout_colours(uint32_t* out, bool rgba) const {
   uint8_t rgb[16][3];
   palette_rgb(rgb);
   uint32_t argb[16];
+  const int red = rgba ? 0 : 16, blue = rgba ? 16 : 0;
   for (int i = 0; i < 16; ++i) {
-    argb[i] = 0xFF000000u | (uint32_t{rgb[i][0]} << 16) | (uint32_t{rgb[i][1]} << 8) | rgb[i][2];
+    argb[i] = 0xFF000000u | (uint32_t{rgb[i][0]} << red) | (uint32_t{rgb[i][1]} << 8) |
+              (uint32_t{rgb[i][2]} << blue);
   }
   const planar::ArgbTable table = planar::make_argb_table(argb);
   const uint64_t* pair = table.pair;

@@ -77,6 +77,13 @@ bool OutputFile::open(const std::string& path, std::string* error, int base) {
     claim_.drop();
     return false;
   }
+  if (!temporary_.empty()) {
+    RealTarget own;
+    std::string ignored;
+    if (own.resolve_descriptor(fd, &ignored)) {
+      temporary_claim_.take(FileClaim::Use::kOutput, path, std::move(own), &ignored);
+    }
+  }
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
     *error = failure(path, errno);
@@ -119,6 +126,7 @@ bool OutputFile::commit(std::string* error) {
     return false;
   }
   temporary_.clear();
+  temporary_claim_.drop();
   claim_.drop();
   return true;
 }
@@ -132,6 +140,7 @@ void OutputFile::abandon() {
     ::unlinkat(claim_.target().folder(), temporary_.c_str(), 0);
     temporary_.clear();
   }
+  temporary_claim_.drop();
   claim_.drop();
 }
 

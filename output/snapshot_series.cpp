@@ -144,12 +144,21 @@ bool SnapshotSeries::open(const std::string& dir, std::string* error, int base) 
     abandon();
     return fail(std::strerror(error_number));
   }
+  claim_work();
   count_ = 0;
   bytes_ = 0;
   limit_reached_ = false;
   index_ = kIndexHeader;
   error_.clear();
   return true;
+}
+
+void SnapshotSeries::claim_work() {
+  RealTarget work;
+  std::string ignored;
+  if (work.resolve_descriptor(work_fd_, &ignored)) {
+    work_claim_.take(FileClaim::Use::kOutputFolder, shown_, std::move(work), &ignored);
+  }
 }
 
 void SnapshotSeries::take(const VideoCard& card, uint64_t cycles, const char* why) {
@@ -165,7 +174,11 @@ void SnapshotSeries::take(const VideoCard& card, uint64_t cycles, const char* wh
   char name[32];
   std::snprintf(name, sizeof name, "%04d.png", count_);
   std::string error;
-  if (!write_indexed_png(name, mode.width, mode.height, pixels.data(), palette, &error, work_fd_)) {
+  work_claim_.drop();
+  const bool written_png =
+      write_indexed_png(name, mode.width, mode.height, pixels.data(), palette, &error, work_fd_);
+  claim_work();
+  if (!written_png) {
     // Named as the file the run was to leave, not the folder it is written in meanwhile.
     error_ = error;
     const size_t at = error_.find(name);
@@ -193,6 +206,7 @@ void SnapshotSeries::take(const VideoCard& card, uint64_t cycles, const char* wh
 
 bool SnapshotSeries::finish(std::string* error) {
   if (work_fd_ < 0) return true;
+  work_claim_.drop();
   std::string failure = error_;
   if (failure.empty() &&
       !write_whole_file(kIndex, index_.data(), index_.size(), &failure, work_fd_)) {
@@ -243,6 +257,7 @@ bool SnapshotSeries::finish(std::string* error) {
 }
 
 void SnapshotSeries::abandon() {
+  work_claim_.drop();
   if (work_fd_ >= 0) {
     ::close(work_fd_);
     work_fd_ = -1;

@@ -30,6 +30,11 @@ std::filesystem::path executable_dir() {
   return ec ? std::filesystem::path(".") : exe.parent_path();
 }
 
+// The places a program in `dir` loads the module from, in order.
+std::vector<std::filesystem::path> module_paths(const std::filesystem::path& dir) {
+  return {dir / kModule, dir / TESS_VIDEO_MODULE_DIR / kModule};
+}
+
 // The module's entry, loaded once a process; null with one line when it cannot be had.
 VideoOpen load_module(std::string* why) {
   static VideoOpen entry = nullptr;
@@ -37,8 +42,7 @@ VideoOpen load_module(std::string* why) {
   static std::once_flag once;
   std::call_once(once, [] {
     const std::filesystem::path dir = executable_dir();
-    for (const std::filesystem::path& path :
-         {dir / kModule, dir / TESS_VIDEO_MODULE_DIR / kModule}) {
+    for (const std::filesystem::path& path : module_paths(dir)) {
       std::error_code ec;
       if (!std::filesystem::exists(path, ec)) continue;
       void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -79,6 +83,16 @@ void map_axis(int in, int out, std::vector<int>* map) {
 }
 
 }  // namespace
+
+bool video_module_found(const std::string& program, std::string* why) {
+  const std::filesystem::path dir = std::filesystem::path(program).parent_path();
+  for (const std::filesystem::path& path : module_paths(dir)) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) return true;
+  }
+  *why = std::string("the video module ") + kModule + " is not installed beside " + dir.string();
+  return false;
+}
 
 bool video_format_of(const std::string& path, VideoFormat* format, std::string* error) {
   static const struct {

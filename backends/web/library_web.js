@@ -6,6 +6,11 @@ mergeInto(LibraryManager.library, {
       Module.tessellonPage.nap(ms, wakeUp);
     });
   },
+  tess_js_library_wait: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.tessellonPage.libraryWait(wakeUp);
+    });
+  },
   tess_js_want_frame: function () {
     Module.tessellonPage.wantFrame();
   },

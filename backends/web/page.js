@@ -85,58 +85,219 @@
     lineTimer = setTimeout(() => { lineElement.textContent = ''; }, 2000);
   }
 
-  // ---- loading: the program and the picture library, fetched at once, progress drawn ----
+  // ---- loading: the program, then the picture library as it streams, progress drawn ----
   const progress = document.getElementById('progress');
   const progressBar = document.getElementById('progress-bar');
   const progressText = document.getElementById('progress-text');
-  const loads = [];
+  const loads = [];  // the program's download, then the library's
   api.loaded = {bytes: 0, total: 0};
 
+  // The download under way: the program's, then the library's up to what the opening needs
+  // (before the book starts) or whole (when the book waits for a picture).
   function showProgress() {
-    let got = 0;
-    let total = 0;
+    let bytes = 0;
     let known = true;
+    let whole = 0;
     for (const item of loads) {
-      got += item.got;
-      total += Math.max(item.total, item.got);
+      bytes += item.got;
+      whole += Math.max(item.total, item.got);
       known = known && item.total > 0;
     }
-    api.loaded = {bytes: got, total: known ? total : 0};
+    api.loaded = {bytes, total: known ? whole : 0};
+    const item = loads.at(-1);
+    if (item === undefined) return;
+    let total = item.total > 0 ? Math.max(item.total, item.got) : 0;
+    const pictures = loads.length > 1;
+    if (pictures && api.state === 'loading' && library.startAt !== null &&
+        library.startAt !== Infinity) {
+      total = total > 0 ? Math.min(total, library.startAt) : library.startAt;
+    }
     const kb = (n) => Math.round(n / 1024).toLocaleString('en');
-    progressText.textContent = known ? `loading the book: ${kb(got)} of ${kb(total)} KB`
-                                     : `loading the book: ${kb(got)} KB`;
-    progressBar.style.width = known && total > 0 ? (100 * got / total).toFixed(1) + '%' : '0';
+    const what = pictures ? 'loading the pictures' : 'loading the program';
+    const got = Math.min(item.got, total || item.got);
+    progressText.textContent = total > 0 ? `${what}: ${kb(got)} of ${kb(total)} KB`
+                                         : `${what}: ${kb(got)} KB`;
+    progressBar.style.width = total > 0 ? (100 * got / total).toFixed(1) + '%' : '0';
   }
 
-  // The file's bytes, counted as they arrive (the server's length, when it says one, is the
-  // whole; a compressed one counts for less than what arrives, hence the Math.max).
-  function load(file) {
+  // A download of the page's, its bytes counted as they arrive (the server's length, when it
+  // says one, is the whole; a compressed one counts for less than what arrives, hence the
+  // Math.max in showProgress). `arrived` is told of each part.
+  function download(file, arrived) {
     const item = {got: 0, total: 0};
     loads.push(item);
     return fetch(file).then((response) => {
       if (!response.ok) throw new Error('HTTP ' + response.status);
       item.total = Number(response.headers.get('Content-Length')) || 0;
-      if (!response.body) return response.arrayBuffer();
-      const reader = response.body.getReader();
-      const parts = [];
-      const more = () => reader.read().then(({done, value}) => {
-        if (done) {
-          const bytes = new Uint8Array(item.got);
-          let at = 0;
-          for (const part of parts) {
-            bytes.set(part, at);
-            at += part.length;
-          }
-          item.total = item.got;
-          showProgress();
-          return bytes.buffer;
-        }
-        parts.push(value);
-        item.got += value.length;
+      const counted = (part) => {
+        item.got += part.length;
+        arrived(part);
         showProgress();
-        return more();
+      };
+      const finished = () => {
+        item.total = item.got;
+        showProgress();
+      };
+      return {response, item, counted, finished};
+    });
+  }
+
+  // The program: compiled as it streams in where the browser can, else from its bytes. The
+  // response is made here, typed as WebAssembly whatever the server called it.
+  // The picture library is asked for only as the program's last bytes come: on a slow link
+  // the two would share it, and the opening needs the whole program but only the library's
+  // first picture. Where the program's length is known (a server that does not compress it)
+  // the library is asked for one first-byte wait before the program's end is due.
+  function loadProgram() {
+    const asked = performance.now();
+    let firstAt = 0;
+    return download('tessellon.wasm', (part) => {
+      const now = performance.now();
+      if (firstAt === 0) firstAt = now;
+      // The rate is taken over a while, not from the first burst.
+      if (programItem.total <= 0 || programEncoded || now - firstAt < 2 * (firstAt - asked)) return;
+      const rate = programItem.got / (now - firstAt);
+      if ((programItem.total - programItem.got) / rate <= firstAt - asked) startLibrary();
+    }).then(({response, item, counted, finished}) => {
+      programItem = item;
+      programEncoded = response.headers.has('Content-Encoding');
+      const done = () => {
+        finished();
+        startLibrary();
+      };
+      if (!response.body || typeof TransformStream !== 'function') {
+        return response.arrayBuffer().then((bytes) => {
+          counted(new Uint8Array(bytes));
+          done();
+          return {bytes};
+        });
+      }
+      const stream = response.body.pipeThrough(new TransformStream({
+        transform(part, controller) {
+          counted(part);
+          controller.enqueue(part);
+        },
+        flush: done,
+      }));
+      return {streamed: new Response(stream, {headers: {'Content-Type': 'application/wasm'}})};
+    });
+  }
+
+  function instantiateProgram(program, imports) {
+    if (program.streamed && typeof WebAssembly.instantiateStreaming === 'function') {
+      return WebAssembly.instantiateStreaming(program.streamed, imports);
+    }
+    const bytes = program.bytes ? Promise.resolve(program.bytes) : program.streamed.arrayBuffer();
+    return bytes.then((buffer) => WebAssembly.instantiate(buffer, imports));
+  }
+
+  // The picture library, handed to the program piece by piece as it arrives: the book starts
+  // once the opening's picture is in (the library's first entry, and as much after it as the
+  // kit reads at once past a picture's end: the book's picture buffer, 24 KiB), and a read of
+  // the pictures still on their way naps until they are in (libraryWait). A larger buffer
+  // would only make the opening nap a moment for its last bytes.
+  const kLibraryHeaderBytes = 128;
+  const kEntryBytes = 26;
+  const kReadAheadBytes = 24576;
+  const library = {
+    parts: [], got: 0, expected: 0, startAt: null, complete: false, failure: '', ok: false,
+    fed: -1,  // the parts handed to the program so far; -1 until it has the library open
+  };
+  let libraryStarted = null;  // resolves when the book may start
+  let libraryComplete = null;  // resolves when the whole library is in (or failed to come)
+  const libraryStart = new Promise((done) => { libraryStarted = done; });
+  const libraryWhole = new Promise((done) => { libraryComplete = done; });
+  let libraryWake = null;
+
+  // Where the opening's picture ends, from the library's directory; Infinity when the first
+  // bytes are no library the kit would read (the book then starts on the whole file).
+  function openingEnd() {
+    if (library.got < kLibraryHeaderBytes + kEntryBytes) return null;
+    const head = new Uint8Array(kLibraryHeaderBytes + kEntryBytes);
+    let at = 0;
+    for (const part of library.parts) {
+      if (part === null) return Infinity;  // handed over already: no longer looked at
+      const n = Math.min(part.length, head.length - at);
+      head.set(part.subarray(0, n), at);
+      at += n;
+      if (at === head.length) break;
+    }
+    if (head[0] !== 0x01 || head[1] !== 0xCA) return Infinity;
+    const view = new DataView(head.buffer);
+    const entry = kLibraryHeaderBytes;
+    return view.getUint32(entry + 14, true) + view.getUint32(entry + 18, true) + kReadAheadBytes;
+  }
+
+  function feedLibrary() {
+    if (library.fed < 0) return;
+    for (; library.fed < library.parts.length; library.fed++) {
+      const part = library.parts[library.fed];
+      // The room first: making it may grow the program's memory, and with it a new HEAPU8.
+      const room = Module._tess_web_library_room(part.length);
+      Module.HEAPU8.set(part, room);
+      Module._tess_web_library_arrived(part.length, 0);
+      library.parts[library.fed] = null;  // the program's copy is the one kept
+    }
+    if (library.complete) Module._tess_web_library_arrived(0, 1);
+    if (libraryWake !== null) {
+      const wakeUp = libraryWake;
+      libraryWake = null;
+      progress.hidden = true;
+      wakeUp();
+    }
+  }
+
+  function libraryArrived(part) {
+    library.parts.push(part);
+    library.got += part.length;
+    if (library.startAt === null) library.startAt = openingEnd();
+    if (library.startAt !== null && library.got >= library.startAt) libraryStarted();
+    feedLibrary();
+  }
+
+  function libraryEnded(failure) {
+    library.complete = true;
+    library.failure = failure;
+    if (failure !== '') libraryFailure = failure;
+    libraryStarted();
+    libraryComplete();
+    feedLibrary();
+  }
+
+  // The program wants bytes of the library that are still on their way: the progress shows
+  // again until they come.
+  function libraryWait(wakeUp) {
+    libraryWake = wakeUp;
+    showProgress();
+    progress.hidden = false;
+  }
+
+  function loadLibrary() {
+    return download('iter.gxl', libraryArrived).then(({response, item, counted, finished}) => {
+      library.ok = true;
+      library.expected = item.total;
+      const more = (reader) => reader.read().then(({done, value}) => {
+        if (done) {
+          finished();
+          libraryEnded('');
+          return true;
+        }
+        counted(value);
+        return more(reader);
       });
-      return more();
+      if (!response.body) {
+        return response.arrayBuffer().then((bytes) => {
+          counted(new Uint8Array(bytes));
+          finished();
+          libraryEnded('');
+          return true;
+        });
+      }
+      return more(response.body.getReader()).catch((error) => {
+        // Cut off on the way: the program reads what came, as a file cut short.
+        libraryEnded(error.message);
+        return true;
+      });
     });
   }
 
@@ -147,8 +308,13 @@
     progress.classList.add('failed');
   }
 
-  const programLoad = load('tessellon.wasm');
-  const libraryLoad = load('iter.gxl');
+  let programItem = {got: 0, total: 0};
+  let programEncoded = true;
+  let startLibrary = null;
+  const libraryLoad = new Promise((go) => { startLibrary = go; }).then(loadLibrary);
+  const programLoad = loadProgram();
+  // A program that cannot be loaded still lets the library's notes be told.
+  programLoad.catch(() => startLibrary());
   showProgress();
 
   // ---- naps: the program gives the thread back until a timer, a key or a click ----
@@ -215,7 +381,10 @@
     prescaledContext.imageSmoothingEnabled = false;
     prescaledContext.drawImage(source, 0, 0, prescaled.width, prescaled.height);
     screenContext.imageSmoothingEnabled = true;
-    screenContext.imageSmoothingQuality = 'high';
+    // The shrink is by less than half, so plain bilinear takes in every pixel and blends only
+    // at an emulated pixel's edges; the browser's 'high' (mipmaps and a cubic) took three
+    // times as long for a softer edge.
+    screenContext.imageSmoothingQuality = 'low';
     screenContext.drawImage(prescaled, 0, 0, width, height);
   }
 
@@ -704,7 +873,15 @@
   // but slow to start lifts the cover by itself when it runs.
   function ready() {
     loadingDone();
-    keepForOffline();
+    if (library.ok) {
+      // The server's length is the library's own only when it sent the file uncompressed.
+      Module._tess_web_library_open(library.expected);
+      library.fed = 0;
+      feedLibrary();
+    }
+    // The copies for use offline are fetched once the library is in: on a slow link they
+    // would share the line with the pictures the book is about to show.
+    libraryWhole.then(keepForOffline);
     api.state = 'ready';
     if (audio === null || audio.state === 'running') {
       begin();
@@ -724,6 +901,7 @@
     tessellon: api,
     tessellonPage: {
       nap: nap,
+      libraryWait: libraryWait,
       wantFrame: wantFrame,
       present: present,
       snapshot: keepSnapshot,
@@ -747,7 +925,7 @@
     // The program comes from the page's own fetch, whose progress it draws.
     instantiateWasm: (imports, receive) => {
       programLoad
-          .then((bytes) => WebAssembly.instantiate(bytes, imports))
+          .then((program) => instantiateProgram(program, imports))
           .then((result) => receive(result.instance, result.module), (error) => {
             loadingFailed();
             note('the program ' + addressOf('tessellon.wasm') + ' could not be loaded (' +
@@ -757,16 +935,16 @@
     },
     preRun: [function () {
       // The picture library comes beside the page; without it the book runs as it would on
-      // DOS without the file.
+      // DOS without the file. The book starts once the opening's picture is in.
       Module.addRunDependency('iter.gxl');
-      libraryLoad
-          .then((bytes) => Module.FS.writeFile('/iter.gxl', new Uint8Array(bytes)))
-          .catch((error) => {
-            libraryFailure = error.message;
-            console.info('tessellon: ' + addressOf('iter.gxl') + ' could not be loaded (' +
-                         error.message + ')');
-          })
-          .finally(() => Module.removeRunDependency('iter.gxl'));
+      libraryLoad.catch((error) => {
+        libraryFailure = error.message;
+        console.info('tessellon: ' + addressOf('iter.gxl') + ' could not be loaded (' +
+                     error.message + ')');
+        libraryStarted();
+        libraryComplete();
+      });
+      libraryStart.then(() => Module.removeRunDependency('iter.gxl'));
     }],
     onRuntimeInitialized: ready,
   };

@@ -8,7 +8,8 @@ const kBuild = '@TESS_WEB_BUILD_ID@';
 const kCache = 'tessellon-' + kBuild;
 const kFiles = [
   'index.html', 'page.js', 'tessellon.js', 'tessellon.wasm', 'iter.gxl',
-  'manifest.webmanifest', 'icon-128.png', 'icon-256.png',
+  'manifest.webmanifest', 'icon-128.png', 'icon-192.png', 'icon-256.png', 'icon-512.png',
+  'icon-maskable-512.png',
 ];
 
 self.addEventListener('install', (event) => {

@@ -36,8 +36,8 @@ struct Page {
   uint64_t ended_at = 0;  // emulated time the last run ended at
   std::vector<uint8_t> pixels;
   uint8_t palette[16][3] = {};
-  CardWatch watch;  // what the canvas shows
-  std::vector<uint8_t> rgba;
+  CardWatch watch;             // what the canvas shows
+  std::vector<uint32_t> rgba;  // the canvas's bytes, R, G, B, A a pixel
 };
 
 Page& page() {
@@ -228,17 +228,11 @@ EMSCRIPTEN_KEEPALIVE int tess_web_frame(int force) {
     std::lock_guard<std::mutex> hold(p.machine.video.lock());
     if (!p.watch.update(p.machine.video) && force == 0) return 0;
   }
-  scan(p);
-  const int width = p.machine.video.mode().width;
-  p.rgba.resize(p.pixels.size() * 4);
-  for (size_t i = 0; i < p.pixels.size(); ++i) {
-    const uint8_t* rgb = p.palette[p.pixels[i] & 15];
-    p.rgba[i * 4] = rgb[0];
-    p.rgba[i * 4 + 1] = rgb[1];
-    p.rgba[i * 4 + 2] = rgb[2];
-    p.rgba[i * 4 + 3] = 255;
-  }
-  tess_js_present(p.rgba.data(), width, static_cast<int>(p.pixels.size() / width));
+  // Straight to the canvas's bytes, by the card's vector scan-out.
+  const ModeInfo& mode = p.machine.video.mode();
+  p.rgba.resize(static_cast<size_t>(mode.width) * mode.height);
+  p.machine.video.scanout_rgba(reinterpret_cast<uint8_t*>(p.rgba.data()));
+  tess_js_present(reinterpret_cast<uint8_t*>(p.rgba.data()), mode.width, mode.height);
   return 1;
 }
 

@@ -29,7 +29,17 @@ bool have_gpu() {
   return false;
 }
 
-SDL_Renderer* make_renderer(SDL_Window* window) {
+// The window's framebuffer as 32-bit pixels 0x..RRGGBB, the scaler's own layout.
+bool framebuffer_is_ours(SDL_Surface* surface) {
+  const SDL_PixelFormat* f = surface != nullptr ? surface->format : nullptr;
+  return f != nullptr && f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0xFF00u &&
+         f->Bmask == 0xFFu;
+}
+
+// A renderer of the GPU's, or of the one named; null where the window's own framebuffer is
+// drawn into instead (`*direct`).
+SDL_Renderer* make_renderer(SDL_Window* window, bool* direct) {
+  *direct = false;
   const char* chosen = std::getenv("SDL_RENDER_DRIVER");
   if (chosen != nullptr && *chosen != '\0') {
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -39,8 +49,15 @@ SDL_Renderer* make_renderer(SDL_Window* window) {
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (r != nullptr) return r;
   }
-  // Straight to the window's own framebuffer, not through an OpenGL texture.
+  // Straight to the window's own framebuffer (X11's shared memory image), not through an
+  // OpenGL texture; and, where it holds pixels as the scaler writes them, with no renderer:
+  // SDL's software renderer would scale into a texture and copy that into the framebuffer,
+  // a second pass over every pixel shown.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (framebuffer_is_ours(SDL_GetWindowSurface(window))) {
+    *direct = true;
+    return nullptr;
+  }
   return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
@@ -148,7 +165,8 @@ bool Display::open(int scale, bool fullscreen, std::string* error) {
   set_icon(window_);
   has_window_manager_ = window_manager_running(window_);
   if (fullscreen) toggle_fullscreen();
-  renderer_ = make_renderer(window_);
+  renderer_ = make_renderer(window_, &direct_);
+  if (direct_) return true;
   if (renderer_ == nullptr) {
     *error = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
@@ -162,6 +180,7 @@ bool Display::open(int scale, bool fullscreen, std::string* error) {
 }
 
 void Display::lost_textures() {
+  borders_stale_ = true;
   frames_.forget();
   note_ = nullptr;
   picture_ = nullptr;
@@ -181,15 +200,19 @@ int Display::refresh_hz() const {
 
 bool Display::update(const VideoCard& card, bool force) {
   const uint64_t start = SDL_GetPerformanceCounter();
-  if (frames_.take(card)) {
+  const bool fresh = frames_.take(card);
+  if (fresh) {
     stale_ = true;
   } else if (!force) {
     return false;
   }
+  if (force) borders_stale_ = true;
   present(true);
-  // The frame's whole cost: taken from the card, scaled, uploaded and presented.
+  // The frame's whole cost: taken from the card, scaled, uploaded and presented; the hash
+  // the timing log asks for is not part of it.
   render_ms_ = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
-               static_cast<double>(SDL_GetPerformanceFrequency());
+                   static_cast<double>(SDL_GetPerformanceFrequency()) -
+               (fresh ? frames_.hash_ms() : 0.0);
   return true;
 }
 
@@ -220,23 +243,74 @@ bool Display::upload(int w, int h) {
 bool Display::present(bool with_note) {
   const uint64_t start = SDL_GetPerformanceCounter();
   draw(with_note);
-  SDL_RenderPresent(renderer_);
+  if (!direct_) {
+    SDL_RenderPresent(renderer_);
+  } else {
+    // The whole window, borders and all: under Xvfb, putting the picture's rectangle alone
+    // on the screen measured slower than the whole framebuffer (1.4 against 1.1 ms a frame
+    // in full screen on 1920x1080).
+    SDL_UpdateWindowSurface(window_);
+    borders_stale_ = false;
+  }
   render_ms_ = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
                static_cast<double>(SDL_GetPerformanceFrequency());
   return true;
 }
 
+void Display::output_size(int* w, int* h) const {
+  *w = 0;
+  *h = 0;
+  if (!direct_) {
+    SDL_GetRendererOutputSize(renderer_, w, h);
+  } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_); surface != nullptr) {
+    *w = surface->w;
+    *h = surface->h;
+  }
+}
+
+void Display::fill(const SDL_Rect* rects, int count, uint32_t argb) {
+  if (!direct_) {
+    SDL_SetRenderDrawColor(renderer_, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255, 255);
+    SDL_RenderFillRects(renderer_, rects, count);
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface != nullptr) SDL_FillRects(surface, rects, count, argb | 0xFF000000u);
+}
+
+bool Display::draw_scaled(const uint32_t* src, int src_w, int src_h, const Rect& to,
+                          Scaler& scaler) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!framebuffer_is_ours(surface) || to.x < 0 || to.y < 0 || to.x + to.w > surface->w ||
+      to.y + to.h > surface->h) {
+    return false;
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  const int pitch = surface->pitch / 4;
+  scaler.scale(src, src_w, src_h,
+               static_cast<uint32_t*>(surface->pixels) + static_cast<size_t>(to.y) * pitch + to.x,
+               to.w, to.h, pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return true;
+}
+
 void Display::draw(bool with_note) {
   draw_picture();
-  if (!with_note || note_ == nullptr) return;
+  if (!with_note || !note_shown_) return;
   int out_w = 0;
   int out_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  output_size(&out_w, &out_h);
   const Rect fit = fit_4x3(out_w, out_h);
   const int scale =
       std::max(1, std::min(fit.w >= 1280 ? 3 : 2, (fit.w - 16) / std::max(1, note_w_)));
   const SDL_Rect dst{fit.x + 8, fit.y + 8, note_w_ * scale, note_h_ * scale};
-  SDL_RenderCopy(renderer_, note_, nullptr, &dst);
+  if (direct_) {
+    // Whole multiples: the note's pixels repeated, as the renderer's nearest scaling does.
+    draw_scaled(note_pixels_.data(), note_w_, note_h_, Rect{dst.x, dst.y, dst.w, dst.h},
+                note_scaler_);
+  } else if (note_ != nullptr) {
+    SDL_RenderCopy(renderer_, note_, nullptr, &dst);
+  }
 }
 
 std::vector<std::string> wrap_note(const std::string& text, size_t columns) {
@@ -273,6 +347,7 @@ std::vector<std::string> wrap_note(const std::string& text, size_t columns) {
 void Display::show_note(const std::string& text, uint32_t until_ms) {
   if (note_ != nullptr) SDL_DestroyTexture(note_);
   note_ = nullptr;
+  note_shown_ = false;
   // White letters on the card's dark blue, a glyph's width of margin around them; at most
   // 38 columns, so that the note fits the picture at twice the font's size.
   constexpr uint32_t kInk = 0xFFFFFFFFu;
@@ -295,28 +370,39 @@ void Display::show_note(const std::string& text, uint32_t until_ms) {
       }
     }
   }
+  note_until_ = until_ms;
+  if (direct_) {
+    note_pixels_ = std::move(pixels);
+    note_shown_ = true;
+    return;
+  }
   note_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, note_w_,
                             note_h_);
   if (note_ == nullptr) return;
   SDL_SetTextureScaleMode(note_, SDL_ScaleModeNearest);
   SDL_UpdateTexture(note_, nullptr, pixels.data(), note_w_ * 4);
-  note_until_ = until_ms;
+  note_shown_ = true;
 }
 
 bool Display::note_ran_out(uint32_t now_ms) {
-  if (note_ == nullptr || static_cast<int32_t>(now_ms - note_until_) < 0) return false;
-  SDL_DestroyTexture(note_);
+  if (!note_shown_ || static_cast<int32_t>(now_ms - note_until_) < 0) return false;
+  if (note_ != nullptr) SDL_DestroyTexture(note_);
   note_ = nullptr;
+  note_shown_ = false;
   return true;
 }
 
 void Display::draw_picture() {
   int out_w = 0;
   int out_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  output_size(&out_w, &out_h);
+  if (out_w != output_w_ || out_h != output_h_) borders_stale_ = true;
+  output_w_ = out_w;
+  output_h_ = out_h;
   if (frames_.argb().empty()) {
-    SDL_RenderClear(renderer_);
+    const SDL_Rect all{0, 0, out_w, out_h};
+    fill(&all, 1, 0);
+    borders_stale_ = true;
     return;
   }
   const Rect fit = fit_4x3(out_w, out_h);
@@ -328,12 +414,16 @@ void Display::draw_picture() {
       fit.w < out_w ? SDL_Rect{fit.x + fit.w, 0, out_w - fit.x - fit.w, out_h}
                     : SDL_Rect{0, fit.y + fit.h, out_w, out_h - fit.y - fit.h},
   };
-  SDL_RenderFillRects(renderer_, bars, 2);
+  // The window's framebuffer keeps the borders from one frame to the next.
+  if (!direct_ || borders_stale_) fill(bars, 2, 0);
   if (frames_.uniform()) {
     // A cleared screen (every mode set gives one) needs no scaling, only a fill.
-    const uint32_t argb = frames_.uniform_argb();
-    SDL_SetRenderDrawColor(renderer_, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255, 255);
-    SDL_RenderFillRect(renderer_, &dst);
+    fill(&dst, 1, frames_.uniform_argb());
+    return;
+  }
+  if (direct_) {
+    // Scaled straight into the window's framebuffer, the one pass over the pixels shown.
+    draw_scaled(frames_.argb().data(), frames_.width(), frames_.height(), fit, scaler_);
     return;
   }
   // A renderer that cannot hold a texture the size of the picture stretches the largest it
@@ -377,10 +467,34 @@ void Display::toggle_fullscreen() {
 bool Display::capture(std::vector<uint8_t>* rgb, int* width, int* height, std::string* error) {
   int out_w = 0;
   int out_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  output_size(&out_w, &out_h);
   const Rect fit = fit_4x3(out_w, out_h);
   draw(false);
   rgb->assign(size_t{3} * fit.w * fit.h, 0);
+  if (direct_) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!framebuffer_is_ours(surface) || (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface))) {
+      *error = std::string("cannot read the screen back: ") + SDL_GetError();
+      return false;
+    }
+    for (int y = 0; y < fit.h; ++y) {
+      const auto* row =
+          reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                            static_cast<size_t>(fit.y + y) * surface->pitch) +
+          fit.x;
+      uint8_t* out = rgb->data() + static_cast<size_t>(y) * fit.w * 3;
+      for (int x = 0; x < fit.w; ++x) {
+        out[3 * x] = static_cast<uint8_t>(row[x] >> 16);
+        out[3 * x + 1] = static_cast<uint8_t>(row[x] >> 8);
+        out[3 * x + 2] = static_cast<uint8_t>(row[x]);
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
+    *width = fit.w;
+    *height = fit.h;
+    return true;
+  }
   const SDL_Rect area{fit.x, fit.y, fit.w, fit.h};
   if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGB24, rgb->data(), fit.w * 3) != 0) {
     *error = std::string("cannot read the screen back: ") + SDL_GetError();

@@ -1,6 +1,7 @@
 // The window: one for every mode, showing the card's page at 4:3 (the 640x350, 320x200 and
 // 640x200 modes stretched as a monitor of the time showed them), letterboxed, and sharp at
-// any size: scaled by our own code straight to the size shown, then uploaded once.
+// any size: scaled by our own code straight to the size shown, then uploaded once to a GPU's
+// texture, or, with no GPU, written straight into the window's framebuffer.
 #pragma once
 
 #include <SDL.h>
@@ -82,7 +83,7 @@ class Display {
   // The SDL tick the note shown runs out at; false when none shows.
   bool note_until(uint32_t* until_ms) const {
     *until_ms = note_until_;
-    return note_ != nullptr;
+    return note_shown_;
   }
 
   int refresh_hz() const;
@@ -105,11 +106,17 @@ class Display {
   void draw_picture();
   // The frame scaled into the picture's texture, made anew at `w` x `h` when its size changed.
   bool upload(int w, int h);
+  // Without a renderer: `src` scaled into the window's framebuffer at `to`.
+  bool draw_scaled(const uint32_t* src, int src_w, int src_h, const Rect& to, Scaler& scaler);
+  void output_size(int* w, int* h) const;
+  void fill(const SDL_Rect* rects, int count, uint32_t argb);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;
   SDL_Texture* note_ = nullptr;
+  std::vector<uint32_t> note_pixels_;  // without a renderer
+  bool note_shown_ = false;
   int note_w_ = 0;
   int note_h_ = 0;
   uint32_t note_until_ = 0;
@@ -118,12 +125,21 @@ class Display {
   bool stale_ = true;  // the texture does not hold the frame taken last
   int max_texture_ = 0;
   bool vsync_ = false;
+  // No renderer: the picture is scaled straight into the window's framebuffer (SDL's window
+  // surface), which SDL_UpdateWindowSurface puts on the screen.
+  bool direct_ = false;
+  // Without a renderer: the borders around the picture are to be drawn again into the
+  // framebuffer (its size changed, the window was exposed), which else keeps them.
+  bool borders_stale_ = true;
+  int output_w_ = 0;
+  int output_h_ = 0;
   double render_ms_ = 0;
   bool has_window_manager_ = true;
   bool covering_ = false;  // full screen without a window manager
   Rect saved_;             // the window's place before that
   FrameSource frames_;
   Scaler scaler_;
+  Scaler note_scaler_;
 };
 
 }  // namespace pc::sdl

@@ -1,13 +1,16 @@
-// The frames the display takes from the card: the shown page scanned out whenever the card
-// may show something new, and counted as a new frame only when its picture differs from the
-// last one, so that drawing on a hidden page costs the screen nothing.
+// The frames the display takes from the card, a new one only when the picture shown
+// differs. Whenever the card may show something new, what its scan-out reads (the mode, the
+// start address, the shown page's bytes of each plane, the text screen, the colours the
+// numbers show) is compared with what the last frame was made of. A difference in the
+// page is a new frame, scanned out and not compared again: drawing on a hidden page costs
+// the screen one compare of the shown page. Only when nothing but colours changed is the
+// picture scanned out and compared, so that a colour no pixel shows is no frame.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "machine/video_card.h"
-#include "output/card_watch.h"
 
 namespace pc::sdl {
 
@@ -17,7 +20,7 @@ class FrameSource {
   bool take(const VideoCard& card);
   // The next take finds a new frame whatever the card shows.
   void forget() {
-    watch_.forget();
+    valid_ = false;
     argb_.clear();
   }
 
@@ -36,9 +39,19 @@ class FrameSource {
   uint32_t start() const { return start_; }
   uint64_t count() const { return count_; }
   uint64_t hash() const { return hash_; }
+  // How long the last take spent on that hash, in ms: the log's cost, not the frame's.
+  double hash_ms() const { return hash_ms_; }
 
  private:
-  CardWatch watch_;
+  enum class Change { kNone, kColours, kPicture };
+  // Call with the card's lock held. What of that the scan-out reads differs from the last
+  // call (and remembers it).
+  Change shown_changed(const VideoCard& card);
+
+  bool valid_ = false;
+  uint8_t rgb_[16][3] = {};
+  std::vector<uint8_t> shown_;  // each plane's shown bytes, one plane after another
+  std::vector<uint16_t> text_;
   std::vector<uint32_t> argb_;
   std::vector<uint32_t> next_;
   std::vector<uint8_t> indices_;
@@ -50,6 +63,7 @@ class FrameSource {
   uint32_t start_ = 0;
   uint64_t count_ = 0;
   uint64_t hash_ = 0;
+  double hash_ms_ = 0;
 };
 
 }  // namespace pc::sdl

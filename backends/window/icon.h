@@ -10,7 +10,7 @@ namespace pc::sdl {
 constexpr uint8_t kIconPaper = 1;  // blue
 constexpr uint8_t kIconInk = 14;   // yellow
 
-// `size` x `size` colour numbers, row by row (size a multiple of 16, 16 to 256).
+// `size` x `size` colour numbers, row by row (size a multiple of 16, 16 to 512).
 std::vector<uint8_t> draw_icon(int size);
 
 // The RGB each colour number shows with the standard palette.

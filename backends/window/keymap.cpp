@@ -149,6 +149,7 @@ HostKey host_key(SDL_Scancode scancode, uint16_t mod) {
   // A desktop may take PrintScreen for itself; Ctrl+F5 is the emulators' key for it.
   if (scancode == SDL_SCANCODE_PRINTSCREEN) return HostKey::kScreenshot;
   if (ctrl && !alt && scancode == SDL_SCANCODE_F5) return HostKey::kScreenshot;
+  if (ctrl && !alt && scancode == SDL_SCANCODE_F7) return HostKey::kRecordVideo;
   if (ctrl && alt && is_function_key(scancode)) return HostKey::kSwallow;
   if (ctrl && scancode == SDL_SCANCODE_F9) return HostKey::kQuit;
   if (scancode == SDL_SCANCODE_PAUSE || (ctrl && !alt && scancode == SDL_SCANCODE_P)) {

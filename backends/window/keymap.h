@@ -26,6 +26,7 @@ enum class HostKey {
   kSlower,            // Ctrl+Minus: half the speed, down to a quarter
   kFaster,            // Ctrl+Plus (Ctrl+Equals): twice the speed, up to four times
   kNormalSpeed,       // Ctrl+0: the machine's own speed
+  kRecordVideo,       // Ctrl+F7: start or stop recording a video of the run
 };
 HostKey host_key(SDL_Scancode scancode, uint16_t mod);
 

@@ -108,11 +108,45 @@ void Scaler::prepare(int src_w, int src_h, int dst_w, int dst_h) {
     const uint16_t w = x_.count[j] == 2 ? x_.weight[static_cast<size_t>(j) * kMaxTaps + 1] : 0;
     std::fill_n(&lane_weight_[static_cast<size_t>(j) * 4], 4, w);
   }
-  rows_.assign(static_cast<size_t>(dst_w) * kMaxTaps, 0);
+  octets_.clear();
+  if (vector_ && (whole_x_ > 0 || blend_x_)) {
+    const bool blend = whole_x_ == 0;
+    octets_.resize((static_cast<size_t>(dst_w) + 7) / 8);
+    for (size_t k = 0; k < octets_.size(); ++k) {
+      Octet& o = octets_[k];
+      const int j0 = static_cast<int>(8 * k);
+      int span = 0;
+      for (int i = 0; i < 8; ++i) {
+        // The pixels past the row's end repeat its last; they land in the rows' padding.
+        const int j = std::min(j0 + i, dst_w - 1);
+        o.index[i] = x_.first[j];
+        span = std::max(span, x_.first[j] - x_.first[j0]);
+        const uint16_t w = x_.count[j] == 2 ? x_.weight[static_cast<size_t>(j) * kMaxTaps + 1] : 0;
+        std::fill_n(&o.weight[(i % 4) / 2 * 16 + i / 4 * 8 + i % 2 * 4], 4, w);
+      }
+      if (span <= 7 && x_.first[j0] + 8 + (blend ? 1 : 0) <= src_w) {
+        o.base = x_.first[j0];
+        for (int32_t& index : o.index) index -= o.base;
+      }
+    }
+  }
+  row_stride_ = (dst_w + 7) / 8 * 8;
+  rows_.assign(static_cast<size_t>(row_stride_) * kMaxTaps, 0);
   row_of_.assign(kMaxTaps, -1);
 }
 
+void Scaler::blend_rows(const uint8_t* a, const uint8_t* b, unsigned w, uint8_t* out,
+                        size_t n) const {
+  if (vector_) return avx2::blend_bytes(a, b, w, out, n);
+  blend_bytes(a, b, w, out, n);
+}
+
 void Scaler::scale_row(const uint32_t* src, uint32_t* out) const {
+  if (!octets_.empty()) {
+    const int count = static_cast<int>(octets_.size());
+    if (whole_x_ > 0) return avx2::repeat_row(src, src_w_, octets_.data(), count, out);
+    return avx2::blend_row(src, src_w_, octets_.data(), count, out);
+  }
   if (whole_x_ > 0) {
     const int f = whole_x_;
     for (int i = 0; i < src_w_; ++i) std::fill_n(out + i * f, f, src[i]);
@@ -165,7 +199,7 @@ void Scaler::scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst, int
     const int n = y_.count[y];
     for (int t = 0; t < n; ++t) {
       const int r = first + t;
-      uint32_t* slot = &rows_[static_cast<size_t>(r % kMaxTaps) * dst_w];
+      uint32_t* slot = &rows_[static_cast<size_t>(r % kMaxTaps) * row_stride_];
       if (row_of_[r % kMaxTaps] != r) {
         scale_row(src + static_cast<size_t>(r) * src_w, slot);
         row_of_[r % kMaxTaps] = r;
@@ -177,9 +211,9 @@ void Scaler::scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst, int
     if (n == 1) {
       std::memcpy(out, across[0], bytes);
     } else if (n == 2) {
-      blend_bytes(reinterpret_cast<const uint8_t*>(across[0]),
-                  reinterpret_cast<const uint8_t*>(across[1]), w[1],
-                  reinterpret_cast<uint8_t*>(out), bytes);
+      blend_rows(reinterpret_cast<const uint8_t*>(across[0]),
+                 reinterpret_cast<const uint8_t*>(across[1]), w[1], reinterpret_cast<uint8_t*>(out),
+                 bytes);
     } else {
       for (int x = 0; x < dst_w; ++x) {
         uint32_t px[kMaxTaps];

@@ -1,11 +1,15 @@
 // The picture scaled from the card's frame straight to the size it is shown at, in one pass
 // of our own: an axis whose size is a whole multiple of the frame's repeats its pixels; any
 // other size is sharp, each emulated pixel a block of host pixels with only the one host
-// pixel its edge falls in blended by area; a shrink averages by area.
+// pixel its edge falls in blended by area; a shrink averages by area. Where the processor
+// runs AVX2 a size that grows takes eight pixels a step; the plain loops are the reference
+// and the fallback, and give the same pixels.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "scaler_avx2.h"
 
 namespace pc::sdl {
 
@@ -24,6 +28,10 @@ AxisTaps axis_taps(int src, int dst);
 
 class Scaler {
  public:
+  // `vector`: take the AVX2 path where the processor has it.
+  explicit Scaler(bool vector = true) : vector_(vector && vector_scaler_available()) {}
+  bool vector() const { return vector_; }
+
   // `src` is src_w x src_h pixels 0xAARRGGBB, `dst` dst_w x dst_h with rows `dst_pitch`
   // pixels apart.
   void scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst, int dst_w, int dst_h,
@@ -32,7 +40,9 @@ class Scaler {
  private:
   void prepare(int src_w, int src_h, int dst_w, int dst_h);
   void scale_row(const uint32_t* src, uint32_t* out) const;
+  void blend_rows(const uint8_t* a, const uint8_t* b, unsigned w, uint8_t* out, size_t n) const;
 
+  const bool vector_;
   int src_w_ = 0;
   int src_h_ = 0;
   int dst_w_ = 0;
@@ -41,6 +51,8 @@ class Scaler {
   bool blend_x_ = false;
   std::vector<int> second_;            // the input pixel after each output pixel's first
   std::vector<uint16_t> lane_weight_;  // the second's weight, once for each byte of a pixel
+  std::vector<Octet> octets_;          // the vector path's across an axis that grows
+  int row_stride_ = 0;                 // pixels between rows_, whole octets
   AxisTaps x_;
   AxisTaps y_;
   std::vector<uint32_t> rows_;  // kMaxTaps rows scaled across, by source row modulo kMaxTaps

@@ -17,15 +17,16 @@ namespace pc::sdl {
 
 namespace {
 
-// The value of XDG_PICTURES_DIR in a user-dirs file, or "" when it has none.
-std::string user_dirs_pictures(const std::string& text, const std::string& home) {
+// The value of `key` in a user-dirs file, or "" when it has none.
+std::string user_dirs_value(const std::string& text, const std::string& key_name,
+                            const std::string& home) {
   std::istringstream in(text);
   std::string line;
   std::string found;
   while (std::getline(in, line)) {
     const size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
-    const std::string key = "XDG_PICTURES_DIR=";
+    const std::string key = key_name + "=";
     if (line.compare(start, key.size(), key) != 0) continue;
     std::string value = line.substr(start + key.size());
     while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
@@ -47,13 +48,27 @@ std::string read_file(const std::string& path) {
 
 }  // namespace
 
+std::string user_dir(const char* key, const char* env_value, const char* home,
+                     const std::string& user_dirs, const char* fallback) {
+  const std::string home_dir = home != nullptr ? home : "";
+  std::string dir = env_value != nullptr ? env_value : "";
+  if (dir.empty()) dir = user_dirs_value(user_dirs, key, home_dir);
+  if (dir.empty()) dir = home_dir + "/" + fallback;
+  return dir;
+}
+
+std::string user_dirs_text() {
+  const char* home = std::getenv("HOME");
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string config_dir = config != nullptr && *config != '\0'
+                                     ? std::string(config)
+                                     : std::string(home != nullptr ? home : "") + "/.config";
+  return read_file(config_dir + "/user-dirs.dirs");
+}
+
 std::string screenshot_dir(const char* env_pictures, const char* home,
                            const std::string& user_dirs) {
-  const std::string home_dir = home != nullptr ? home : "";
-  std::string pictures = env_pictures != nullptr ? env_pictures : "";
-  if (pictures.empty()) pictures = user_dirs_pictures(user_dirs, home_dir);
-  if (pictures.empty()) pictures = home_dir + "/Pictures";
-  return pictures + "/tessellon";
+  return user_dir("XDG_PICTURES_DIR", env_pictures, home, user_dirs, "Pictures") + "/tessellon";
 }
 
 std::string screenshot_name(const std::tm& t, int n) {
@@ -103,13 +118,8 @@ bool write_rgb_png(const std::string& path, int width, int height, const uint8_t
 
 bool save_screenshot(const Screenshot& shot, std::string* native, std::string* shown,
                      std::string* error) {
-  const char* home = std::getenv("HOME");
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::string config_dir = config != nullptr && *config != '\0'
-                                     ? std::string(config)
-                                     : std::string(home != nullptr ? home : "") + "/.config";
-  const std::string dir = screenshot_dir(std::getenv("XDG_PICTURES_DIR"), home,
-                                         read_file(config_dir + "/user-dirs.dirs"));
+  const std::string dir =
+      screenshot_dir(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"), user_dirs_text());
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {

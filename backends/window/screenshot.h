@@ -8,6 +8,15 @@
 
 namespace pc::sdl {
 
+// A folder of the user-dirs convention, `key` (XDG_PICTURES_DIR, XDG_VIDEOS_DIR): the
+// variable's value `env_value` when set, else the key's line of the user-dirs file (its text
+// in `user_dirs`, "$HOME" expanded), else `fallback` in the home folder.
+std::string user_dir(const char* key, const char* env_value, const char* home,
+                     const std::string& user_dirs, const char* fallback);
+// The user-dirs file's text: $XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs;
+// "" when there is none.
+std::string user_dirs_text();
+
 // The folder screenshots go to: $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR line of the
 // user-dirs file (its text in `user_dirs`, "$HOME" expanded), else ~/Pictures; then
 // "tessellon" inside it.

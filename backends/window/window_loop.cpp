@@ -58,7 +58,15 @@ class EventLoop {
         pacer_(kTimerHz / static_cast<uint64_t>(std::max(1, run.display.refresh_hz())),
                run.display.vsync()),
         logged_picture_(!run.timing),
-        logged_frames_(run.display.frames_taken()) {}
+        logged_frames_(run.display.frames_taken()) {
+    // A render ending, or a recording's moment taken, wakes the loop for its line.
+    run.recorder.set_wake([&run] {
+      if (!run.loop_ready.load()) return;
+      SDL_Event ev{};
+      ev.type = run.activity_event;
+      SDL_PushEvent(&ev);
+    });
+  }
 
   void run();
 
@@ -111,6 +119,9 @@ void EventLoop::key_down(const SDL_KeyboardEvent& key) {
         take_screenshot(run_.display, machine_.video);
         force_ = true;
       }
+      break;
+    case HostKey::kRecordVideo:
+      if (key.repeat == 0 && run_.recorder.toggle()) run_.port.wake();
       break;
     case HostKey::kSwallow:
       break;
@@ -257,6 +268,10 @@ void EventLoop::run() {
       force_ = true;
     }
     if (run_.port.take_line(&notice)) show_line(notice);
+    while (run_.recorder.take_note(&notice)) {
+      run_.display.show_note(notice, SDL_GetTicks() + kNoteMs);
+      force_ = true;
+    }
     if (run_.display.note_ran_out(SDL_GetTicks())) force_ = true;
     if (Session::stop_signal() != 0) quit();
     if (run_.done.load(std::memory_order_acquire)) break;

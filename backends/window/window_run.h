@@ -13,6 +13,7 @@
 #include "core/core.h"
 #include "display.h"
 #include "host/session.h"
+#include "video_recorder.h"
 #include "window_clock.h"
 #include "window_port.h"
 
@@ -20,7 +21,11 @@ namespace pc::sdl {
 
 struct WindowRun {
   WindowRun(Session& s, uint32_t start_of_day)
-      : session(s), port(clock, start_of_day), core(s, port), audio(port.emulated_clock()) {}
+      : session(s),
+        port(clock, start_of_day),
+        core(s, port),
+        audio(port.emulated_clock()),
+        recorder(core, s.options().calm) {}
 
   Session& session;
   RealClock clock;
@@ -28,7 +33,8 @@ struct WindowRun {
   WindowPort port;
   Core core;
   AudioOut audio;
-  bool timing = false;  // TESSELLON_TIMING: start-up stages on standard error
+  VideoRecorder recorder;  // Ctrl+F7
+  bool timing = false;     // TESSELLON_TIMING: start-up stages on standard error
   bool sdl_started = false;
   uint32_t activity_event = 0;
   uint32_t done_event = 0;

@@ -296,4 +296,166 @@ TEST(Faults, AStopSignalAtAnyCallLosesNoFile) {
   fs::remove_all(dir);
 }
 
+// SIGTERM at every call, one run for each, from where an output's completion begins to the
+// end of the run: for the host, every call after the last snapshot of a run that writes every
+// kind of output (snapshots, trace, WAV, recording, text, video); for gxl, every call from its
+// output's temporary file on, for each command that writes. Each run ends as the clean run does
+// or with 143, with every output there and the same as the clean run's (the video the same
+// size: its header holds a random number), the inputs as they were and nothing left beside.
+struct Completion {
+  std::string name;
+  std::vector<std::vector<std::string>> setup;  // run first, in the folder beside iter.gxl
+  std::vector<std::string> argv;
+  std::vector<std::string> outputs;
+  // Where completion begins in a trace of the run: after the last line holding `after_last`,
+  // or at the first holding `from_first`.
+  const char* after_last;
+  const char* from_first;
+};
+
+// One call the run makes: its name and its number among the main thread's calls of that name.
+struct Call {
+  std::string name;
+  int nth;
+};
+
+std::vector<Call> completion_calls(const fs::path& log_path, const Completion& c) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream log(log_path);
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+  }
+  const std::string main_pid = lines.empty() ? "" : lines[0].substr(0, lines[0].find(' '));
+  size_t start = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (c.after_last != nullptr && lines[i].find(c.after_last) != std::string::npos) start = i + 1;
+    if (c.from_first != nullptr && lines[i].find(c.from_first) != std::string::npos) {
+      start = i;
+      break;
+    }
+  }
+  std::map<std::string, int> seen;
+  std::vector<Call> calls;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.rfind(main_pid + " ", 0) != 0) continue;
+    const size_t at = line.find_first_not_of(' ', main_pid.size());
+    const size_t paren = line.find('(', at);
+    if (at == std::string::npos || paren == std::string::npos || line[at] == '<' ||
+        line[at] == '+' || line[at] == '-') {
+      continue;
+    }
+    const std::string name = line.substr(at, paren - at);
+    const int nth = ++seen[name];
+    if (i >= start) calls.push_back({name, nth});
+  }
+  return calls;
+}
+
+TEST(Faults, AStopSignalAtEveryCallOfCompletionLosesNoFile) {
+  if (!fs::exists(kStrace)) GTEST_SKIP() << "strace is not installed";
+  const std::string probe = (fs::path(TESS_BINARY_DIR) / "tess_probe").string();
+  const std::string g = (fs::path(TESS_BINARY_DIR) / "gxl").string();
+  const std::vector<Completion> commands = {
+      {"host",
+       {},
+       {probe,     "--headless", "--keys",       "g s q",    "--snap",      "s",      "--trace",
+        "t.txt",   "--wav",      "w.wav",        "--record", "r.txt",       "--text", "x.txt",
+        "--video", "v.mkv",      "--video-size", "64x48",    "--video-fps", "5"},
+       {"s", "t.txt", "w.wav", "r.txt", "x.txt", "v.mkv"},
+       ".png.tmp-",
+       nullptr},
+      {"extract-png",
+       {},
+       {g, "extract", "iter.gxl", "menu2.pcx", "m.png"},
+       {"m.png"},
+       nullptr,
+       ".tmp-"},
+      {"extract-raw",
+       {},
+       {g, "extract", "iter.gxl", "menu2.pcx", "m.pcx"},
+       {"m.pcx"},
+       nullptr,
+       ".tmp-"},
+      {"pack",
+       {{g, "extract", "iter.gxl", "dots1.pcx", "dots1.pcx"},
+        {g, "extract", "iter.gxl", "menu2.pcx", "menu2.pcx"}},
+       {g, "pack", "two.gxl", "dots1.pcx", "menu2.pcx"},
+       {"two.gxl"},
+       nullptr,
+       ".tmp-"},
+      {"pcx",
+       {{g, "extract", "iter.gxl", "dots1.pcx", "dots1.png"}},
+       {g, "pcx", "dots1.png", "d.pcx"},
+       {"d.pcx"},
+       nullptr,
+       ".tmp-"},
+  };
+  for (const Completion& c : commands) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = fs::temp_directory_path() /
+                         ("tess_faults_completion_" + c.name + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(TESS_BINARY_DIR) / "iter.gxl", dir / "iter.gxl");
+    scenario::RunOptions options;
+    options.cwd = dir;
+    for (const auto& step : c.setup) {
+      ASSERT_EQ(scenario::run_raw(step[0], {step.begin() + 1, step.end()}, options).status, 0);
+    }
+    const std::map<std::string, std::string> before = files_in(dir);
+    const scenario::Run clean =
+        scenario::run_raw(c.argv[0], {c.argv.begin() + 1, c.argv.end()}, options);
+    const std::map<std::string, std::string> complete = files_in(dir);
+    for (const std::string& out : c.outputs) ASSERT_TRUE(fs::exists(dir / out)) << out;
+    for (const std::string& out : c.outputs) fs::remove_all(dir / out);
+    std::vector<std::string> argv = {"-f",
+                                     "-o",
+                                     "strace.log",
+                                     "-E",
+                                     "ASAN_OPTIONS=detect_leaks=0",
+                                     "-e",
+                                     "trace=%file,%desc,%signal"};
+    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+    scenario::run_raw(kStrace, argv, options);
+    const std::vector<Call> calls = completion_calls(dir / "strace.log", c);
+    for (const std::string& out : c.outputs) fs::remove_all(dir / out);
+    fs::remove(dir / "strace.log");
+    EXPECT_GT(calls.size(), c.outputs.size() * 2) << "no completion found in the trace";
+    for (const Call& call : calls) {
+      SCOPED_TRACE(call.name + " #" + std::to_string(call.nth));
+      argv = {"-f",
+              "-o",
+              "/dev/null",
+              "-E",
+              "ASAN_OPTIONS=detect_leaks=0",
+              "-e",
+              "trace=" + call.name,
+              "-e",
+              "inject=" + call.name + ":signal=SIGTERM:when=" + std::to_string(call.nth)};
+      argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+      const scenario::Run r = scenario::run_raw(kStrace, argv, options);
+      EXPECT_TRUE(r.status == clean.status || r.status == 143) << r.status << ": " << r.err;
+      for (const auto& [name, bytes] : files_in(dir)) {
+        EXPECT_TRUE(name[0] != '.' && name.find("/.") == std::string::npos)
+            << "left behind: " << name;
+        const auto was = complete.find(name);
+        if (was == complete.end()) {
+          ADD_FAILURE() << "a file the clean run does not make: " << name;
+        } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mkv") == 0) {
+          EXPECT_EQ(bytes.size(), was->second.size()) << name << " is not the complete video";
+        } else {
+          EXPECT_EQ(bytes == was->second, true) << name << " is not the complete file";
+        }
+      }
+      for (const std::string& out : c.outputs) EXPECT_TRUE(fs::exists(dir / out)) << out << " lost";
+      for (const auto& [name, bytes] : before) {
+        EXPECT_EQ(scenario::read_file(dir / name) == bytes, true) << name << " changed";
+      }
+      for (const std::string& out : c.outputs) fs::remove_all(dir / out);
+    }
+    fs::remove_all(dir);
+  }
+}
+
 }  // namespace

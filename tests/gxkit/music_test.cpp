@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/music_exercise.h"
 #include "gxkit/sound.h"
 #include "kit_internal.h"
+#include "tests/support/fuzz_replay.h"
 
 namespace {
 
@@ -158,6 +160,12 @@ TEST(NoteFrequency, TheRuleAndTheTablesThirteenExceptions) {
   EXPECT_EQ(gx::note_frequency(46), 440);
   EXPECT_EQ(gx::note_frequency(121), 0);
   EXPECT_EQ(gx::note_frequency(0xFFFF), 0);
+}
+
+// The music fuzz target's seeds and every input it kept, through the target's own check.
+TEST_F(Music, EveryKeptFuzzInputConvertsIntoRecordsOfTheTable) {
+  EXPECT_GT(fuzzreplay::replay_checked("fuzz_music", musicfuzz::check), 0)
+      << "the seed corpus is missing";
 }
 
 }  // namespace

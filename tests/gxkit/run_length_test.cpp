@@ -1,4 +1,4 @@
-// The run-length decoders over bytes in memory, the AVX2 form and the plain one, each against
+// The run-length decoders over bytes in memory, the vector forms and the plain one, each against
 // the rules applied one token at a time: random streams of every kind of token, stopped,
 // cut short and asked for more or fewer bytes than they hold.
 #include <gtest/gtest.h>
@@ -138,28 +138,52 @@ TEST(RunLength, PlainDecoderFollowsTheRules) {
   check_decoder(gx::rle::decode_runs_plain, 99);
 }
 
-TEST(RunLength, Avx2DecoderFollowsTheRules) {
-  if (!gx::rle::avx2_runs_available()) GTEST_SKIP() << "the processor has no AVX2";
-  check_decoder(gx::rle::decode_runs_avx2, 99);
-  check_decoder(gx::rle::decode_runs_avx2, 4242);
+// The vector decoders this build has: AVX2 natively where the processor runs it, the 128-bit
+// one in the page's build.
+struct VectorDecoder {
+  const char* name;
+  bool available;
+  Decoder decode;
+};
+
+std::vector<VectorDecoder> vector_decoders() {
+  return {{"AVX2", gx::rle::avx2_runs_available(), gx::rle::decode_runs_avx2},
+          {"SIMD128", gx::rle::simd128_runs_available(), gx::rle::decode_runs_simd128}};
 }
 
-TEST(RunLength, Avx2DecoderGivesThePlainBytesOnLongStreams) {
-  if (!gx::rle::avx2_runs_available()) GTEST_SKIP() << "the processor has no AVX2";
-  Random random{7};
-  for (int round = 0; round < 20; ++round) {
-    const std::vector<uint8_t> stream = random_stream(random, 20000);
-    const uint32_t count = 1u << 20;
-    std::string fault;
-    const Result plain =
-        run(gx::rle::decode_runs_plain, stream, stream.size(), stream.size(), count, &fault);
-    const Result avx2 =
-        run(gx::rle::decode_runs_avx2, stream, stream.size(), stream.size(), count, &fault);
-    ASSERT_EQ(fault, "");
-    ASSERT_EQ(avx2.read, plain.read) << round;
-    ASSERT_TRUE(avx2.out == plain.out) << round;
-    ASSERT_EQ(avx2.run_left, plain.run_left) << round;
+TEST(RunLength, VectorDecodersFollowTheRules) {
+  int ran = 0;
+  for (const VectorDecoder& d : vector_decoders()) {
+    if (!d.available) continue;
+    SCOPED_TRACE(d.name);
+    check_decoder(d.decode, 99);
+    check_decoder(d.decode, 4242);
+    ++ran;
   }
+  if (ran == 0) GTEST_SKIP() << "this build runs no vector decoder";
+}
+
+TEST(RunLength, VectorDecodersGiveThePlainBytesOnLongStreams) {
+  int ran = 0;
+  for (const VectorDecoder& d : vector_decoders()) {
+    if (!d.available) continue;
+    SCOPED_TRACE(d.name);
+    Random random{7};
+    for (int round = 0; round < 20; ++round) {
+      const std::vector<uint8_t> stream = random_stream(random, 20000);
+      const uint32_t count = 1u << 20;
+      std::string fault;
+      const Result plain =
+          run(gx::rle::decode_runs_plain, stream, stream.size(), stream.size(), count, &fault);
+      const Result vector = run(d.decode, stream, stream.size(), stream.size(), count, &fault);
+      ASSERT_EQ(fault, "");
+      ASSERT_EQ(vector.read, plain.read) << round;
+      ASSERT_TRUE(vector.out == plain.out) << round;
+      ASSERT_EQ(vector.run_left, plain.run_left) << round;
+    }
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "this build runs no vector decoder";
 }
 
 }  // namespace

@@ -136,6 +136,43 @@ TEST(Outputs, StandardInputAsTheKeyScriptIsNeverWrittenOver) {
   EXPECT_EQ(f.hidden(), 0);
 }
 
+// The run's own descriptors, named through /proc/self/fd, are no way around the checks: not
+// another output's temporary file (renamed over it, the trace would hold the WAV), nor the
+// run's own signal pipe (filled, the run would wait for ever, deaf to SIGTERM), nor the
+// folder the snapshots are written into (the WAV would be carried into the snapshot folder).
+// Every descriptor the run may hold while its outputs open is tried, with nothing inherited.
+TEST(Outputs, TheRunsOwnDescriptorsAreNoWayAroundTheChecks) {
+  Folder f;
+  ASSERT_EQ(f.run({"--headless", "--keys", "esc esc", "--trace", "t.txt"}).status, 0);
+  const std::string whole = f.read("t.txt");
+  for (int fd = 3; fd <= 24; ++fd) {
+    for (const std::string& outputs : {std::string("--trace t.txt --wav /proc/self/fd/"),
+                                       std::string("--snap s --wav /proc/self/fd/")}) {
+      fs::remove(f.dir / "t.txt");
+      fs::remove_all(f.dir / "s");
+      const std::string given = outputs + std::to_string(fd) + (outputs[2] == 's' ? "/x.wav" : "");
+      const scenario::Run run = f.shell(
+          "for fd in $(seq 3 30); do eval \"exec $fd>&-\"; done; exec \"$T\" --headless --keys "
+          "'esc esc' " +
+          given);
+      EXPECT_TRUE(run.status == 0 || run.status == 2)
+          << given << ": " << run.status << " " << run.err;
+      EXPECT_LE(count_lines(run.err), 1) << given << ": " << run.err;
+      if (run.status == 0 && fs::exists(f.dir / "t.txt")) {
+        EXPECT_EQ(f.read("t.txt"), whole) << given << ": the trace was written over";
+      }
+      if (fs::exists(f.dir / "s")) {
+        for (const auto& e : fs::directory_iterator(f.dir / "s")) {
+          const std::string name = e.path().filename().string();
+          EXPECT_TRUE(name == "index.tsv" || e.path().extension() == ".png")
+              << given << ": " << name;
+        }
+      }
+      EXPECT_EQ(f.hidden(), 0) << given;
+    }
+  }
+}
+
 // FIFOs, pipes and terminals are streams: written in place, never waited on when nothing
 // reads them, and a reader that goes ends the run with one line and the other files whole.
 TEST(Outputs, StreamsAreWrittenInPlaceAndNeverWaitedOn) {

@@ -319,9 +319,10 @@ TEST(VideoCard, FastConversionsMatchAPixelAtATimeOnRandomPlanes) {
       card.set_start(start);
       const size_t n = static_cast<size_t>(m.width) * m.height;
       std::vector<uint8_t> idx(n);
-      std::vector<uint32_t> argb(n);
+      std::vector<uint32_t> argb(n), rgba(n);
       card.scanout_indices(idx.data());
       card.scanout_argb(argb.data());
+      card.scanout_rgba(reinterpret_cast<uint8_t*>(rgba.data()));
       for (int y = 0; y < m.height; ++y) {
         for (int px = 0; px < m.width; ++px) {
           const uint8_t want = card.get_pixel(start, m.bytes_per_line, px, y);
@@ -330,6 +331,9 @@ TEST(VideoCard, FastConversionsMatchAPixelAtATimeOnRandomPlanes) {
           const uint8_t* c = rgb[want];
           ASSERT_EQ(argb[i], 0xFF000000u | (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2])
               << px << "," << y;
+          const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&rgba[i]);
+          ASSERT_TRUE(bytes[0] == c[0] && bytes[1] == c[1] && bytes[2] == c[2] && bytes[3] == 255)
+              << "R, G, B, A at " << px << "," << y;
         }
       }
     }

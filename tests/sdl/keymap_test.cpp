@@ -80,6 +80,10 @@ TEST(KeyMap, TheWindowKeepsItsOwnKeys) {
   EXPECT_EQ(host_key(SDL_SCANCODE_PRINTSCREEN, 0), HostKey::kScreenshot);
   EXPECT_EQ(host_key(SDL_SCANCODE_F5, KMOD_LCTRL), HostKey::kScreenshot);
   EXPECT_EQ(host_key(SDL_SCANCODE_F5, 0), HostKey::kNone);
+  EXPECT_EQ(host_key(SDL_SCANCODE_F7, KMOD_LCTRL), HostKey::kRecordVideo);
+  EXPECT_EQ(host_key(SDL_SCANCODE_F7, KMOD_RCTRL), HostKey::kRecordVideo);
+  EXPECT_EQ(host_key(SDL_SCANCODE_F7, 0), HostKey::kNone);
+  EXPECT_EQ(host_key(SDL_SCANCODE_F7, KMOD_LCTRL | KMOD_LALT), HostKey::kSwallow);
   EXPECT_EQ(host_key(SDL_SCANCODE_F2, KMOD_LCTRL | KMOD_LALT), HostKey::kSwallow);
   EXPECT_EQ(host_key(SDL_SCANCODE_F11, KMOD_CTRL | KMOD_ALT), HostKey::kSwallow);
   EXPECT_EQ(host_key(SDL_SCANCODE_F9, KMOD_LCTRL), HostKey::kQuit);

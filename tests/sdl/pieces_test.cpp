@@ -2,14 +2,18 @@
 // audio alignment and drawing pace.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "audio_out.h"
 #include "core/pace.h"
 #include "display.h"
+#include "frame_source.h"
 #include "icon.h"
 #include "machine/machine.h"
+#include "output/card_watch.h"
 #include "screenshot.h"
 
 namespace {
@@ -127,6 +131,61 @@ TEST(CardWatch, SeesEveryChangeOfWhatTheCardShows) {
 
   watch.forget();
   EXPECT_TRUE(watch.update(card));
+}
+
+// The window's frames: new exactly when the scanned-out picture changed, and then that
+// picture; drawing on the hidden page, a colour set to what it showed or one no pixel shows
+// is no frame. The shown page of the 640x350 mode set to start 8 bytes before the planes'
+// end runs on at their start, as the scan-out reads it.
+TEST(FrameSource, ANewFrameIsAChangeOfWhatTheScanOutReads) {
+  pc::VideoCard card;
+  pc::sdl::FrameSource frames;
+  ASSERT_TRUE(card.set_mode(0x10));
+  std::vector<uint32_t> want(640 * 350);
+  auto picture = [&] {
+    card.scanout_argb(want.data());
+    return frames.argb() == want;
+  };
+  ASSERT_TRUE(frames.take(card));  // the first take is always new
+  EXPECT_TRUE(frames.uniform());
+  EXPECT_FALSE(frames.take(card));
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool fresh;
+  };
+  const Step steps[] = {
+      {"a byte on the hidden page", [&] { card.plane(2)[32768 + 5000] = 0x10; }, false},
+      {"the last byte of the shown page", [&] { card.plane(3)[80 * 350 - 1] = 0x01; }, true},
+      {"a byte past the shown page", [&] { card.plane(3)[80 * 350] = 0x01; }, false},
+      {"a colour set to what it shows", [&] { card.set_palette(1, card.palette(1)); }, false},
+      {"a colour no pixel shows", [&] { card.set_palette(9, 7); }, false},
+      {"a colour changed", [&] { card.set_palette(8, 33); }, true},
+      {"a DAC register of a colour shown", [&] { card.set_dac(33, 1, 2, 3); }, true},
+      {"a flip to the hidden page", [&] { card.set_start(32768); }, true},
+      {"drawing on the page shown before", [&] { card.plane(0)[100] = 0xFF; }, false},
+      {"a page that wraps", [&] { card.set_start(65536 - 8); }, true},
+      {"its row past the planes' end", [&] { card.plane(1)[3] = 0x80; }, true},
+      {"a byte just past the wrapped page", [&] { card.plane(1)[80 * 350 - 8] = 0x55; }, false},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(frames.take(card), step.fresh) << step.what;
+    EXPECT_TRUE(picture()) << step.what << ": not the picture shown";
+    EXPECT_FALSE(frames.take(card)) << step.what << ", looked at again";
+  }
+  EXPECT_FALSE(frames.uniform());
+
+  ASSERT_TRUE(card.set_mode(0x03));
+  EXPECT_TRUE(frames.take(card));
+  card.text()[0] = 0x0741;
+  EXPECT_TRUE(frames.take(card));
+  card.cursor_col = 5;  // no cursor is scanned out
+  EXPECT_FALSE(frames.take(card));
+  frames.forget();
+  EXPECT_TRUE(frames.take(card));
+  EXPECT_EQ(frames.count(), 10u);
 }
 
 TEST(Screenshot, FolderFollowsTheUsersPicturesSetting) {

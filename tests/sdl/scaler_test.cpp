@@ -33,10 +33,10 @@ struct Scaled {
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * pitch + x]; }
 };
 
-Scaled scale(const std::vector<uint32_t>& src, int sw, int sh, int dw, int dh) {
+Scaled scale(const std::vector<uint32_t>& src, int sw, int sh, int dw, int dh, bool vector = true) {
   Scaled out{dw, dh, dw + 3, {}};
   out.pixels.assign(static_cast<size_t>(out.pitch) * dh, kCanary);
-  pc::sdl::Scaler scaler;
+  pc::sdl::Scaler scaler(vector);
   scaler.scale(src.data(), sw, sh, out.pixels.data(), dw, dh, out.pitch);
   return out;
 }
@@ -138,6 +138,47 @@ TEST(Scaler, OtherSizesMixOnlyTheHostPixelsAnEdgeCrosses) {
     }
     for (int y = 0; y < c.dh; ++y) {
       for (int x = c.dw; x < out.pitch; ++x) ASSERT_EQ(out.at(x, y), kCanary) << "past the row";
+    }
+  }
+}
+
+// The AVX2 path gives the plain path's pixels exactly, at whole multiples and between them,
+// odd widths, sizes a pixel apart from the source (where eight output pixels reach past
+// eight input pixels and are gathered) and shrinks; every row's end, where the last eight
+// may not fill a step, stays inside the row. One scaler scales every size in turn, so that
+// a change of size rebuilds its tables.
+TEST(Scaler, TheVectorPathEqualsThePlainOne) {
+  pc::sdl::Scaler plain(false);
+  pc::sdl::Scaler vector;
+  if (!vector.vector()) GTEST_SKIP() << "no AVX2 on this processor";
+  ASSERT_FALSE(plain.vector());
+  struct Case {
+    int sw, sh, dw, dh;
+  };
+  const Case cases[] = {
+      {640, 480, 640, 480},   {640, 480, 1280, 960},  {640, 480, 1920, 1440},
+      {640, 480, 960, 720},   {640, 480, 1440, 1080}, {640, 480, 1920, 1080},
+      {640, 480, 2560, 1440}, {640, 480, 1366, 1025}, {640, 480, 641, 481},
+      {640, 480, 647, 485},   {640, 480, 1001, 751},  {640, 480, 500, 375},
+      {640, 350, 1440, 1080}, {640, 350, 1280, 700},  {640, 350, 959, 719},
+      {640, 350, 1920, 1440}, {320, 200, 960, 600},   {320, 200, 1440, 1080},
+      {320, 200, 321, 241},   {320, 200, 2559, 1919}, {640, 200, 1440, 1080},
+      {8, 6, 13, 9},          {3, 2, 17, 5},          {1, 1, 9, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.dw) +
+                 "x" + std::to_string(c.dh));
+    const std::vector<uint32_t> src = random_frame(c.sw, c.sh, static_cast<uint32_t>(c.dw));
+    const int pitch = c.dw + 5;
+    std::vector<uint32_t> want(static_cast<size_t>(pitch) * c.dh, kCanary);
+    std::vector<uint32_t> got(want.size(), kCanary);
+    plain.scale(src.data(), c.sw, c.sh, want.data(), c.dw, c.dh, pitch);
+    vector.scale(src.data(), c.sw, c.sh, got.data(), c.dw, c.dh, pitch);
+    for (int y = 0; y < c.dh; ++y) {
+      for (int x = 0; x < pitch; ++x) {
+        const size_t i = static_cast<size_t>(y) * pitch + x;
+        ASSERT_EQ(got[i], want[i]) << "at " << x << "," << y;
+      }
     }
   }
 }

@@ -56,6 +56,9 @@ class WindowTest : public ::testing::Test {
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(pictures_);
     setenv("XDG_PICTURES_DIR", pictures_.c_str(), 1);
+    // Ctrl+F7 finds no video module for this renderer: no video is ever made here.
+    setenv("XDG_VIDEOS_DIR", pictures_.c_str(), 1);
+    pc::sdl::set_video_renderer((pictures_ / "no-module" / "tessellon").string());
   }
   void TearDown() override { fs::remove_all(pictures_); }
 
@@ -73,7 +76,8 @@ TEST_F(WindowTest, KeysArriveAsBiosWordsAndTheHostKeepsItsOwn) {
   g_words.clear();
   auto program = []() -> int {
     press(SDL_SCANCODE_A, KMOD_LSHIFT);
-    press(SDL_SCANCODE_F11);  // full screen: never reaches the program
+    press(SDL_SCANCODE_F11);             // full screen: never reaches the program
+    press(SDL_SCANCODE_F7, KMOD_LCTRL);  // record: nor does this
     press(SDL_SCANCODE_RETURN);
     press(SDL_SCANCODE_F3, KMOD_LCTRL | KMOD_LALT);  // swallowed
     press(SDL_SCANCODE_LEFT);

@@ -347,3 +347,43 @@ TEST_F(WindowTiming, AnIdleKeyWaitNapsStraightToItsKeyWithNoTickHooked) {
   EXPECT_EQ(clock_.waits(), 1) << "nothing watches the ticks, so none wakes the wait";
   EXPECT_EQ(m_.keyboard.pop(), 0x1E61);
 }
+
+// A person's key is taken after the nap it came in, and the recording names that nap: a wake
+// of the nap for the host's own ends (a record key's mark, a wake whose key an earlier nap
+// took already) must end no nap of the program's, or a replay, which has none, counts the
+// naps differently and types the key at another moment.
+TEST_F(WindowTiming, AMarkOrAStaleWakeEndsNoNapOfTheProgramsAndIsTakenWhereItFalls) {
+  enum class Host { kNothing, kStaleWake, kMark };
+  std::vector<uint64_t> naps;
+  for (const Host host : {Host::kNothing, Host::kStaleWake, Host::kMark}) {
+    start();
+    std::vector<pc::RunMark> marks;
+    core_->set_mark_sink([&](const pc::RunMark& mark) { marks.push_back(mark); });
+    int waits = 0;
+    clock_.on_wait = [&] {
+      clock_.advance(kTimerHz / 2);
+      if (++waits == 1 && host != Host::kNothing) {
+        if (host == Host::kMark) core_->request_mark();
+        port_->wake();
+        return;
+      }
+      m_.post_key(0x1C0D);
+      port_->wake();
+    };
+    core_->wait_key();
+    EXPECT_EQ(m_.keyboard.pop(), 0x1C0D);
+    ASSERT_EQ(session_->recording().size(), 1u);
+    naps.push_back(session_->recording()[0].nap);
+    const uint64_t came = session_->recording()[0].cycles;
+    if (host == Host::kMark) {
+      ASSERT_EQ(marks.size(), 1u);
+      EXPECT_EQ(marks[0].kind, pc::RunMark::Kind::kAsked);
+      EXPECT_EQ(marks[0].cycles, kTimerHz / 2) << "the mark is the moment the nap was woken at";
+      EXPECT_EQ(came, kTimerHz) << "and the key came half a second later";
+    } else {
+      EXPECT_TRUE(marks.empty());
+    }
+  }
+  EXPECT_EQ(naps[1], naps[0]);
+  EXPECT_EQ(naps[2], naps[0]);
+}

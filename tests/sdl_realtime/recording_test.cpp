@@ -21,6 +21,7 @@
 #include "host/session.h"
 #include "machine/machine.h"
 #include "tests/support/scenario.h"
+#include "tests/support/video_probe.h"
 #include "tests/support/window_input.h"
 #include "window_run.h"
 
@@ -155,6 +156,93 @@ TEST_F(WindowRecording, AStepBackShowsTheWaitBeforeAndTheRecordingEndsThere) {
     EXPECT_EQ(scenario::read_file(headless / "snap" / replayed[i]),
               scenario::read_file(window / shown[i]))
         << i;
+  }
+}
+
+// The value of `option` in a render's argument vector, a moment @CYCLES.
+uint64_t moment_of(const pc::sdl::VideoRenderReport& render, const std::string& option) {
+  for (size_t i = 0; i + 1 < render.arguments.size(); ++i) {
+    if (render.arguments[i] == option && render.arguments[i + 1][0] == '@') {
+      return std::strtoull(render.arguments[i + 1].c_str() + 1, nullptr, 10);
+    }
+  }
+  ADD_FAILURE() << "no " << option;
+  return 0;
+}
+
+TEST_F(WindowRecording, CtrlF7TwiceMakesAnMp4OfWhatTheWindowRanBetweenThePresses) {
+  setenv("XDG_VIDEOS_DIR", (files_.dir / "videos").c_str(), 1);
+  pc::sdl::set_video_renderer((fs::path(TESS_BINARY_DIR) / "tessellon").string());
+  const uint64_t marks = pc::sdl::video_marks_taken();
+  const auto until_marks = [marks](uint64_t n) {
+    for (int i = 0; i < 12000 && pc::sdl::video_marks_taken() < marks + n; ++i) after_ms(10);
+  };
+  const fs::path rec = files_.dir / "window.rec";
+  // At the Cantor set's board Ctrl+F7, and Space a moment later; at its first step Ctrl+F7
+  // again, and the book ended a moment later.
+  std::thread hands([&] {
+    until_person_waits(1);
+    press(SDL_SCANCODE_F7, KMOD_LCTRL);
+    until_marks(1);
+    after_ms(400);
+    press(SDL_SCANCODE_SPACE);
+    until_person_waits(2);
+    after_ms(400);
+    press(SDL_SCANCODE_F7, KMOD_RCTRL);
+    until_marks(2);
+    press(SDL_SCANCODE_F9, KMOD_LCTRL);
+  });
+  ::testing::internal::CaptureStdout();
+  const int status = run_book(files_.dir / "window", "space enter", rec.string(), true);
+  hands.join();
+  const std::vector<pc::sdl::VideoRenderReport> renders = pc::sdl::wait_for_video_renders();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(renders.size(), 1u);
+  ASSERT_TRUE(renders[0].made) << renders[0].line;
+  const fs::path video = renders[0].path;
+  EXPECT_EQ(video.parent_path(), files_.dir / "videos" / "tessellon");
+  EXPECT_EQ(out, video.string() + "\n");
+  EXPECT_EQ(renders[0].line, "Video saved: " + video.string());
+
+  // As long as the stretch, to the frame, whatever the window showed of it.
+  const uint64_t from = moment_of(renders[0], "--video-from");
+  const uint64_t to = moment_of(renders[0], "--video-to");
+  int frames = 0;
+  while (from + (static_cast<uint64_t>(frames) * pc::kTimerHz + 59) / 60 < to) ++frames;
+  EXPECT_NEAR(std::atof(scenario::probe(video, "stream=duration").c_str()) * 1000,
+              frames * 1000.0 / 60, 1);
+
+  // At each of the two key waits, the frame in the middle of its part of the clip shows the
+  // headless replay's snapshot there.
+  const fs::path headless = files_.dir / "headless";
+  ASSERT_EQ(run_book(headless, scenario::read_file(rec), "", false), 3);
+  const scenario::Run replay = [&] {
+    scenario::Run r = scenario::empty_run();
+    r.dir = headless;
+    scenario::RunOptions options;
+    scenario::read_outputs(&r, options);
+    return r;
+  }();
+  ASSERT_EQ(replay.snaps.size(), 4u);
+  const std::vector<scenario::TraceEvent> read = replay.events("read");
+  ASSERT_EQ(read.size(), 3u);
+  const double from_ms = from * 1000.0 / pc::kTimerHz;
+  const double to_ms = to * 1000.0 / pc::kTimerHz;
+  const struct {
+    size_t wait;
+    double begin_ms, end_ms;
+  } waits[] = {{2, from_ms, read[2].ms}, {3, replay.snaps[3].ms + 1.0, to_ms}};
+  for (const auto& w : waits) {
+    SCOPED_TRACE("key wait " + std::to_string(w.wait));
+    ASSERT_LT(w.begin_ms + 40, w.end_ms);
+    const double at = ((w.begin_ms + w.end_ms) / 2 - from_ms) / 1000;
+    const std::vector<uint8_t> shown = scenario::frame_at(video, 1440, 1080, at);
+    const scenario::FrameError error =
+        scenario::frame_error(shown, 1440, 1080, replay.snaps[w.wait]);
+    EXPECT_LT(error.mean, 3.0);
+    EXPECT_LT(error.far_share, 0.03);
+    EXPECT_GT(scenario::frame_error(shown, 1440, 1080, replay.snaps[w.wait - 1]).far_share, 0.1);
   }
 }
 

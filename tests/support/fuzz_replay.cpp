@@ -10,7 +10,7 @@
 
 namespace fuzzreplay {
 
-int replay(const char* target, void (*exercise)(const uint8_t* data, size_t size)) {
+int replay(const char* target, const std::function<void(const uint8_t*, size_t)>& exercise) {
   int replayed = 0;
   for (const char* kind : {"fuzz/regressions/", "fuzz/corpus/"}) {
     const std::filesystem::path root = std::filesystem::path(TESS_SOURCE_DIR) / kind / target;
@@ -25,6 +25,11 @@ int replay(const char* target, void (*exercise)(const uint8_t* data, size_t size
     }
   }
   return replayed;
+}
+
+int replay_checked(const char* target, std::string (*check)(const uint8_t* data, size_t size)) {
+  return replay(target,
+                [check](const uint8_t* data, size_t size) { EXPECT_EQ(check(data, size), ""); });
 }
 
 }  // namespace fuzzreplay

@@ -319,6 +319,24 @@ TEST_F(Gxl, OnlyRegularFilesAreRead) {
   EXPECT_FALSE(fs::exists(dir / "x.gxl"));
 }
 
+// An output that is a FIFO nothing reads (by its name or through a link) is refused at once
+// in one line, for every command that writes; none waits for a reader.
+TEST_F(Gxl, AFifoOutputThatNothingReadsIsRefusedAtOnce) {
+  const std::string lib = std::string(TESS_BINARY_DIR) + "/iter.gxl";
+  ASSERT_EQ(sh("mkfifo fifo fifo.png && ln -s fifo link").status, 0);
+  ASSERT_EQ(gxl("extract " + lib + " dots1.pcx a.pcx").status, 0);
+  ASSERT_EQ(gxl("extract " + lib + " dots1.pcx a.png").status, 0);
+  for (const std::string& command : std::vector<std::string>{
+           "extract " + lib + " dots1.pcx fifo", "extract " + lib + " dots1.pcx fifo.png",
+           "extract " + lib + " dots1.pcx link", "pack fifo a.pcx", "pcx a.png fifo"}) {
+    const Outcome r = gxl(command);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err.rfind("gxl: cannot write ", 0), 0u) << command << "\n" << r.err;
+    EXPECT_NE(r.err.find("nothing reads from it\n"), std::string::npos) << command << "\n" << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << command << "\n" << r.err;
+  }
+}
+
 // A small PNG that claims a huge picture is refused from its header, before any pixel is
 // decoded; the largest picture the kit can read still converts.
 TEST_F(Gxl, APngLargerThanTheKitCanReadIsRefusedFromItsHeader) {

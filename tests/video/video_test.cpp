@@ -18,9 +18,15 @@
 
 #include "tests/support/sanitizer.h"
 #include "tests/support/scenario.h"
+#include "tests/support/video_probe.h"
 
 namespace {
 namespace fs = std::filesystem;
+using scenario::frame_differs;
+using scenario::Frames;
+using scenario::last_frame;
+using scenario::output_of;
+using scenario::probe;
 
 // A folder for one test.
 struct Folder {
@@ -39,82 +45,6 @@ struct Folder {
   }
   fs::path operator/(const std::string& name) const { return dir / name; }
 };
-
-// A shell command's standard output.
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-// ffprobe's value of one entry ("stream=nb_read_frames") of the first video (or audio)
-// stream, or of the container.
-std::string probe(const fs::path& file, const std::string& entry, const char* stream = "v:0") {
-  std::string out =
-      output_of("ffprobe -v error -count_frames -select_streams " + std::string(stream) +
-                " -show_entries " + entry + " -of default=nw=1:nk=1 '" + file.string() + "'");
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
-// The video's frames decoded to RGB, one at a time, at the size they were made.
-class Frames {
- public:
-  Frames(const fs::path& file, int width, int height, const std::string& filter = "",
-         const std::string& input = "")
-      : bytes_(static_cast<size_t>(width) * height * 3) {
-    const std::string command = "ffmpeg -v error " + input + " -i '" + file.string() + "' " +
-                                (filter.empty() ? "" : "-vf " + filter + " ") +
-                                "-f rawvideo -pix_fmt rgb24 -";
-    pipe_ = ::popen(command.c_str(), "r");
-  }
-  ~Frames() {
-    if (pipe_ != nullptr) ::pclose(pipe_);
-  }
-  // The next frame's bytes, or false at the end.
-  bool next(std::vector<uint8_t>* rgb) {
-    rgb->resize(bytes_);
-    return pipe_ != nullptr && std::fread(rgb->data(), 1, bytes_, pipe_) == bytes_;
-  }
-
- private:
-  size_t bytes_;
-  FILE* pipe_ = nullptr;
-};
-
-// The video's last frame.
-std::vector<uint8_t> last_frame(const fs::path& file, int width, int height) {
-  Frames decoded(file, width, height, "", "-sseof -0.5");
-  std::vector<uint8_t> rgb, last;
-  while (decoded.next(&rgb)) last.swap(rgb);
-  return last;
-}
-
-// The first pixel of a `width` x `height` frame that does not show the snapshot as the
-// video shows every mode: at 4:3, each pixel the card's pixel under its centre.
-std::string frame_differs(const std::vector<uint8_t>& rgb, int width, int height,
-                          const scenario::Snapshot& snap) {
-  for (int y = 0; y < height; ++y) {
-    const int sy = static_cast<int>((2LL * y + 1) * snap.h / (2LL * height));
-    for (int x = 0; x < width; ++x) {
-      const int sx = static_cast<int>((2LL * x + 1) * snap.w / (2LL * width));
-      const uint8_t* want = snap.palette[snap.at(sx, sy)];
-      const uint8_t* got = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-      if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) {
-        char text[160];
-        std::snprintf(text, sizeof text, "(%d, %d) is %d %d %d, %s shows %d %d %d there", x, y,
-                      got[0], got[1], got[2], snap.file.c_str(), want[0], want[1], want[2]);
-        return text;
-      }
-    }
-  }
-  return "";
-}
 
 // The 16-bit mono samples of a WAV file, or of a video's sound decoded at `rate`.
 std::vector<int16_t> wav_samples(const fs::path& wav) {
@@ -345,6 +275,54 @@ TEST(Video, AClipRunsBetweenItsKeyWaitsOrItsPartOfTheBook) {
   }
 }
 
+TEST(Video, AClipBetweenTwoMomentsHasEveryFrameThereAndTheRunEndsAtItsEnd) {
+  // From 5 s into the opening to a moment: where the script runs out first (at the Cantor
+  // set's board, 13.1 s in), time runs on to it; where keys are left, they are not typed.
+  // The frames, 20 ms apart from the first moment, are the snapshots taken every 20 ms.
+  constexpr uint64_t kFrom = 5965900;  // 5000 ms, as the snapshots' clock rounds it
+  const struct {
+    const char* from;
+    const char* to;
+    const char* keys;
+    double end_ms;
+    size_t typed;
+  } cases[] = {
+      {"@5965900", "20s", "space enter", 20000, 2},
+      {"5s", "@16107930", "space enter +5000 space", 13500, 2},
+      {"5.000s", "9.75s", "+7000 space", 9750, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+    Folder f;
+    const fs::path video = f / "v.mkv";
+    const scenario::Run run = scenario::run_tessellon(
+        {"--video", video.string(), "--video-size", "640x480", "--video-fps", "50", "--video-from",
+         c.from, "--video-to", c.to, "--snap-on", "key,every=20"},
+        c.keys);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.events("exit").size(), 1u);
+    EXPECT_DOUBLE_EQ(run.events("exit")[0].ms, c.end_ms);
+    EXPECT_EQ(run.events("typed").size(), c.typed);
+    std::vector<const scenario::Snapshot*> every;
+    for (const scenario::Snapshot& snap : run.snaps) {
+      if (snap.why == "every" && snap.ms >= 5000 && snap.ms < c.end_ms) every.push_back(&snap);
+    }
+    // Frame k at kFrom + ceil(k / 50 s), the last one before the end.
+    const uint64_t end = static_cast<uint64_t>(std::ceil(c.end_ms * 1193.18 - 1e-6));
+    int frames = 0;
+    while (kFrom + (static_cast<uint64_t>(frames) * 1193180 + 49) / 50 < end) ++frames;
+    EXPECT_EQ(std::atoi(probe(video, "stream=nb_read_frames").c_str()), frames);
+    ASSERT_EQ(every.size(), static_cast<size_t>(frames));
+    Frames decoded(video, 640, 480);
+    std::vector<uint8_t> rgb;
+    for (int k = 0; k < frames; ++k) {
+      ASSERT_TRUE(decoded.next(&rgb)) << "frame " << k;
+      ASSERT_EQ(frame_differs(rgb, 640, 480, *every[static_cast<size_t>(k)]), "") << "frame " << k;
+    }
+    EXPECT_FALSE(decoded.next(&rgb));
+  }
+}
+
 TEST(Video, AFailureIsOneLineWithStatus2AndNoFile) {
   Folder f;
   // The program without its video module beside it.
@@ -362,6 +340,10 @@ TEST(Video, AFailureIsOneLineWithStatus2AndNoFile) {
       {{"--video", (f / "v.mp4").string(), "--video-from", "menu"}, "neither", nullptr},
       {{"--video", (f / "v.mp4").string(), "--video-from", "5", "--video-to", "2"},
        "comes after",
+       nullptr},
+      {{"--video", (f / "v.mp4").string(), "--video-from", "@9x"}, "neither", nullptr},
+      {{"--video", (f / "v.mp4").string(), "--video-from", "2.5s", "--video-to", "@2982950"},
+       "is not before",
        nullptr},
       {{"--video-hold", "100"}, "needs --video", nullptr},
       {{"--video", (f / "v.mp4").string(), "--video-from", "99"}, "ended before", nullptr},

@@ -153,12 +153,13 @@ module.exports = {setUp, repo, webBuild, nativeBuild, serve, findChromium, launc
                   screenOf, execFileSync};
 
 // The native headless run of the same key script in `folder` (the picture library as it is
-// there): its exit status and the snapshots at every key wait, with the index's modes.
-function nativeRun(keys, folder = nativeBuild) {
+// there), with the machine's `extra` options (--calm, say): its exit status and the
+// snapshots at every key wait, with the index's modes.
+function nativeRun(keys, folder = nativeBuild, extra = []) {
   const {readIndexedPng} = require('./png.js');
   const snaps = fs.mkdtempSync(path.join(os.tmpdir(), 'tessellon-snaps-'));
   const run = spawnSync(path.join(nativeBuild, 'tessellon'),
-                        ['--headless', '--dir', folder, '--snap', snaps, '--keys', keys],
+                        ['--headless', '--dir', folder, '--snap', snaps, ...extra, '--keys', keys],
                         {encoding: 'utf8'});
   const index = fs.readFileSync(path.join(snaps, 'index.tsv'), 'utf8').trim().split('\n').slice(1);
   const screens = index.map((line) => {

@@ -1,6 +1,8 @@
 // gxl's commands: listing, extracting, verifying and packing the book's picture library, and
 // turning PNG pictures into the 16-colour PCX files the library holds. Libraries are read
 // through the kit itself, so entries are found and decoded exactly as the program does.
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -118,7 +120,24 @@ std::string with_code(int16_t code) {
   return code_text(code) + " (" + std::to_string(code) + ")";
 }
 
+// SIGINT, SIGTERM and SIGHUP wait while an output is open, so that one never ends gxl with
+// the output half made and its temporary file left: the output is completed (or abandoned on
+// a failure), then the signal ends gxl as it would have.
+struct HeldStopSignals {
+  sigset_t before;
+  HeldStopSignals() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, s);
+    pthread_sigmask(SIG_BLOCK, &stop, &before);
+  }
+  HeldStopSignals(const HeldStopSignals&) = delete;
+  HeldStopSignals& operator=(const HeldStopSignals&) = delete;
+  ~HeldStopSignals() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+};
+
 int write_output(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const HeldStopSignals held;
   std::string error;
   return pc::write_whole_file(path, bytes.data(), bytes.size(), &error) ? kOk : fault(error);
 }
@@ -311,6 +330,7 @@ int cmd_extract(const std::vector<std::string>& args) {
   gx::GXCLOSEFILE(&l.lib);
   const std::string past_end = args[1] + ": entry runs past the end of the library";
   if (!ends_with_png(args[2])) {
+    const HeldStopSignals held;
     pc::OutputFile out;
     std::string error;
     if (!out.open(args[2], &error)) return fault(error);

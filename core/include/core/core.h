@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/pace.h"
@@ -27,6 +29,20 @@ namespace pc {
 // again to the next wait of the run that was stepped back from, back to the menu's key wait
 // from which the part of the book under way was chosen.
 enum class Transport { kNone, kBack, kForward, kMenu };
+
+// A moment of the run that the host asked for, or one it must hear of, with the run's
+// recording as it stands then (as --record writes it), from which a headless replay comes
+// to that very moment: for the window's video recording, which starts and stops at them.
+struct RunMark {
+  enum class Kind {
+    kAsked,    // request_mark() was called: the moment it was taken at
+    kStepped,  // a step of the transport is about to start the program afresh
+    kEnded,    // the program has ended
+  };
+  Kind kind = Kind::kAsked;
+  uint64_t cycles = 0;
+  std::string recording;
+};
 
 class Core final : public Backend {
  public:
@@ -56,6 +72,12 @@ class Core final : public Backend {
   // then wakes the port's nap.
   void request(Transport action) { request_.store(action); }
   bool paced() const { return paced_; }
+  // Where marks go, on the program's thread; set before run().
+  void set_mark_sink(std::function<void(const RunMark&)> sink) { mark_sink_ = std::move(sink); }
+  // Any thread: asks for a mark of the moment the port's nap is woken at (once live again,
+  // during a step's replay); the caller then wakes the nap, which goes on after it. Each
+  // request gives one mark, in order.
+  void request_mark() { marks_wanted_.fetch_add(1); }
 
   uint64_t now() override { return counter_ != nullptr ? *counter_ : port_.now(); }
   const uint64_t* clock_counter() override { return counter_; }
@@ -101,6 +123,10 @@ class Core final : public Backend {
   void take_request();
   // The replay has come to the key wait it was for: live from here.
   void go_live();
+  // Tells the mark sink of `kind` now, with the recording so far.
+  void mark(RunMark::Kind kind);
+  // The marks asked for, each of this moment.
+  void take_marks();
 
   Session& session_;
   Port& port_;
@@ -120,6 +146,8 @@ class Core final : public Backend {
   bool in_wait_ = false;  // in a key wait, the key not yet come
   std::vector<uint16_t> posted_;
   std::atomic<Transport> request_{Transport::kNone};
+  std::atomic<int> marks_wanted_{0};
+  std::function<void(const RunMark&)> mark_sink_;
   bool replaying_ = false;
   uint64_t replay_to_ = 0;  // the key wait a replay goes live at
   bool started_ = false;

@@ -185,6 +185,19 @@ long long lib_file_size(const GXLIB* lib);
 // removes it. The bytes must outlive every library opened from them.
 void set_memory_file(const char* name, const uint8_t* data, size_t size);
 
+// A file whose bytes are still coming in (the page's picture library while its download
+// streams): the first `size` bytes at `data` are in, and all of them once `complete`. A read
+// of bytes not yet in calls `wait`, which returns when more may have come (the page naps
+// meanwhile), until they are in or the file is complete; the file's size is asked for only
+// once it is. The owner may move `data` as it grows; a null `file` removes it.
+struct ArrivingFile {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  bool complete = false;
+  void (*wait)() = nullptr;
+};
+void set_arriving_file(const char* name, const ArrivingFile* file);
+
 // ---- virtual pictures ---------------------------------------------------------------------
 
 // The largest pixel memory a virtual picture may take: what the largest display type needs.

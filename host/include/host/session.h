@@ -71,8 +71,14 @@ class Session {
   void key_wait(uint64_t cycles);
   // Key waits the run has come to so far.
   uint64_t key_waits() const { return key_waits_; }
-  uint64_t next_sample() const { return std::min(next_sample_, video_.next_frame()); }
+  uint64_t next_sample() const {
+    return std::min({next_sample_, video_.next_frame(), video_start_at_});
+  }
   void sample(uint64_t cycles);
+  // Where the run ends by itself, as the program's own end would end it, with status 0:
+  // --video-to at a moment of emulated time, however far the key script goes (a script
+  // used up before it does not end the run; time runs on to it). KeyPlayer::kNever: none.
+  uint64_t run_end() const { return run_end_; }
 
   // The stop signal caught since open(), or 0. Any thread.
   static int stop_signal();
@@ -139,6 +145,8 @@ class Session {
 
  private:
   int complete(int status, bool ran);
+  // The clip begins at `cycles`; a moment it is to end at is set with it.
+  void start_clip(uint64_t cycles);
 
   Machine& machine_;
   Options options_;
@@ -157,6 +165,8 @@ class Session {
   bool signals_held_ = false;
   bool completed_ = false;
   uint64_t next_sample_ = KeyPlayer::kNever;
+  uint64_t video_start_at_ = KeyPlayer::kNever;  // --video-from at a moment, until it comes
+  uint64_t run_end_ = KeyPlayer::kNever;
   uint64_t key_waits_ = 0;
   ScriptHeader script_header_;
   uint32_t start_of_day_ = 0;

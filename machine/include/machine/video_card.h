@@ -86,6 +86,8 @@ class VideoCard {
   void palette_rgb(uint8_t out[16][3]) const;
   // Scan-out straight to 0xAARRGGBB pixels (little-endian RGBA in memory order B,G,R,A).
   void scanout_argb(uint32_t* out) const;
+  // The same as bytes R, G, B, A a pixel, as a canvas takes them; `out` 4-byte aligned.
+  void scanout_rgba(uint8_t* out) const;
 
   // Writers that share the card with the display thread take this lock for one operation.
   std::mutex& lock() const { return lock_; }
@@ -109,6 +111,8 @@ class VideoCard {
       clear_planes();
   }
   void clear_planes() const;
+  // Both colour scan-outs: 0xAARRGGBB words, or with `rgba` the bytes R, G, B, A.
+  void scanout_colours(uint32_t* out, bool rgba) const;
 
   bool planes_written_ = false;         // whether the planes may hold anything but zeros
   mutable bool clear_pending_ = false;  // whether a mode set's clear is still to be done

@@ -46,6 +46,9 @@ class OutputFile {
   std::string path_;       // the target, as given
   FileClaim claim_;        // where it really leads, held while the output is open
   std::string temporary_;  // beside it, in the same folder; empty when writing in place
+  // The temporary file itself, which another output must not reach by a name of the
+  // process's own (/proc/self/fd/N) and be renamed over.
+  FileClaim temporary_claim_;
   bool failed_ = false;
   int write_errno_ = 0;  // what the first failed write met
 };

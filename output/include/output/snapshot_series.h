@@ -48,6 +48,11 @@ class SnapshotSeries {
   FileClaim claim_;    // the folder replaced: the target, or the folder its link names
   std::string work_;   // the folder written into, beside the target in the same folder
   int work_fd_ = -1;
+  // The folder written into, by its descriptor: no other output may be put in it by a name
+  // of the process's own (/proc/self/fd/N) and carried into the snapshot folder. Let go
+  // while a snapshot or the index is written into it.
+  FileClaim work_claim_;
+  void claim_work();
   bool replace_ = false;  // the target holds an older run
   int count_ = 0;
   uint64_t bytes_ = 0;

@@ -31,6 +31,11 @@ struct VideoRequest {
 // for any other.
 bool video_format_of(const std::string& path, VideoFormat* format, std::string* error);
 
+// Whether the video module is there for the program at `program`: beside it, or in the
+// installed module folder relative to it, where a run of that program would load it from.
+// Nothing is loaded; false, with one line, when it is in neither place.
+bool video_module_found(const std::string& program, std::string* why);
+
 // A GIF holds at most this many frames a second: players show none faster.
 inline constexpr int kGifMaxFps = 50;
 
