@@ -108,7 +108,6 @@ class Checker {
   Checker(const Scenario& scenario, const RunnerOptions& options, const scenario::Run& run,
           const fs::path& run_dir)
       : scenario_(scenario),
-        options_(options),
         run_(run),
         trace_(run),
         pictures_(scenario.dir, run_dir),
@@ -257,7 +256,6 @@ class Checker {
   }
 
   const Scenario& scenario_;
-  const RunnerOptions& options_;
   const scenario::Run& run_;
   TraceChecks trace_;
   Pictures pictures_;

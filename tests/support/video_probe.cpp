@@ -74,6 +74,10 @@ const uint8_t* shown_at(const Snapshot& snap, int x, int y, int width, int heigh
 
 std::string frame_differs(const std::vector<uint8_t>& rgb, int width, int height,
                           const Snapshot& snap) {
+  if (rgb.size() != static_cast<size_t>(width) * height * 3)
+    return "the frame has " + std::to_string(rgb.size()) + " bytes, not " +
+           std::to_string(static_cast<size_t>(width) * height * 3) + " (" +
+           std::to_string(width) + " x " + std::to_string(height) + " RGB)";
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const uint8_t* want = shown_at(snap, x, y, width, height);
