@@ -306,6 +306,7 @@ void Core::mode_setting(uint8_t) {
 
 void Core::display_flipped() {
   if (snap_on_.flip) session_.snapshot(now(), "flip");
+  port_.flipped();
 }
 
 void Core::speaker_changed(const SpeakerChange& change) {

@@ -74,9 +74,11 @@ class EventLoop {
   // How long the loop may sleep with nothing to show: until the cursor hides or the note
   // runs out, else until an event comes (-1); a stop signal comes as one.
   int idle_timeout() const;
-  // The program has run since the display last looked: the pacer hears of it.
+  // The program has run, or flipped its page, since the display last looked: the pacer
+  // hears of it.
   void note_activity() {
     if (run_.port.activity_pending()) pacer_.ran();
+    if (run_.port.take_flip()) pacer_.flipped();
   }
   void quit();
   void handle(const SDL_Event& ev);

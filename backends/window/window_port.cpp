@@ -127,6 +127,15 @@ void WindowPort::ran() {
   signal_display();
 }
 
+void WindowPort::flipped() {
+  // The display, looking once a refresh while the program polls its clock, would else find
+  // the new page only at its next look, a refresh late: it is woken to look at once. One
+  // signal until it takes the flip; no nap of the program's is touched.
+  if (replaying_) return;
+  active_.store(true);
+  if (!flip_.exchange(true) && signal_ != nullptr) signal_(signal_context_);
+}
+
 void WindowPort::notice(const std::string& line) {
   Port::notice(line);
   {

@@ -6,7 +6,7 @@
 // that falls behind the host's clock is let off the lag rather than rushed.
 //
 // The display and event thread talks to it only through wake(), the transport's set_* and
-// take_activity() / take_notice() / take_line().
+// take_activity() / take_flip() / take_notice() / take_line().
 #pragma once
 
 #include <atomic>
@@ -59,6 +59,9 @@ class WindowPort final : public Port {
   // Any thread: true once after the program has run since the previous call.
   bool take_activity() { return active_.exchange(false); }
   bool activity_pending() const { return active_.load(); }
+  // Any thread: true once after the program has changed the page shown since the previous
+  // call. The activity signal came with it, whether or not the display was idle.
+  bool take_flip() { return flip_.exchange(false); }
   // Display thread: whether it is waiting for the program to run again, so that the
   // activity signal is wanted. While it looks at the card every frame, it is not.
   void set_display_idle(bool idle) { display_idle_.store(idle); }
@@ -79,6 +82,7 @@ class WindowPort final : public Port {
   void set_replaying(bool replaying) override;
   bool shows_drawing() const override { return true; }
   void ran() override;
+  void flipped() override;
   void waiting_for_person(bool waiting) override {
     if (waiting) person_waits_.fetch_add(1);
   }
@@ -130,6 +134,7 @@ class WindowPort final : public Port {
 
   std::atomic<uint64_t> person_waits_{0};
   std::atomic<bool> active_{false};
+  std::atomic<bool> flip_{false};
   std::atomic<bool> display_idle_{true};
   void (*signal_)(void*) = nullptr;
   void* signal_context_ = nullptr;

@@ -207,14 +207,15 @@ TEST(AudioTiming, ATonesSamplesStartAtItsStampAndTheStreamKeepsItsLag) {
 }
 
 // The display's side of a run, on the program's thread where the manual clock lets it run:
-// told that the program ran, it looks at the card when the pacer says and presents a new
-// frame, with vsync at the refresh the present waits for, else as it looks.
+// told that the program ran or flipped, it looks at the card when the pacer says and
+// presents a new frame, with vsync at the refresh the present waits for, else as it looks.
 struct ScreenSide {
   ScreenSide(uint64_t refresh_cycles, bool with_vsync)
       : refresh(refresh_cycles), vsync(with_vsync), pacer(refresh_cycles, with_vsync) {}
 
   void step(pc::sdl::WindowPort& port, const pc::VideoCard& card, uint64_t now) {
     if (port.activity_pending()) pacer.ran();
+    if (port.take_flip()) pacer.flipped();
     if (!pacer.pending() || now < pacer.look_at()) return;
     port.take_activity();
     ++looks;
@@ -294,6 +295,75 @@ TEST_F(WindowTiming, EachFlipAndStepIsPresentedAtTheNextRefreshNoneHeldOrSkipped
     EXPECT_EQ(screen.shown.size(), size_t{kChanges}) << "a second that changes nothing";
     EXPECT_LE(screen.looks - looks, 1) << "idle, the display looks once at most";
     clock_.on_wait = nullptr;
+    TearDown();
+  }
+}
+
+// A program that draws its next frame on the hidden page and then waits in short naps (its
+// delay polling the clock) keeps the display looking once a refresh and finding nothing. A
+// flip made just after such a look wakes the display, which looks at once: the page is
+// presented at the very next refresh, not a refresh later. A flip soon after a present still
+// waits its refresh.
+TEST_F(WindowTiming, AFlipJustAfterAnEmptyLookIsPresentedAtTheVeryNextRefresh) {
+  for (const bool vsync : {false, true}) {
+    SCOPED_TRACE(vsync ? "vsync" : "no vsync");
+    clock_.set(0);
+    start();
+    ScreenSide screen(kRefresh60, vsync);
+    struct Display {
+      ScreenSide* screen;
+      pc::sdl::WindowPort* port;
+      pc::VideoCard* card;
+      pc::testing::ManualClock* clock;
+    } display{&screen, port_.get(), &m_.video, &clock_};
+    // The activity signal wakes the display thread, which looks as the pacer says.
+    port_->set_activity_signal(
+        [](void* context) {
+          auto* d = static_cast<Display*>(context);
+          d->screen->step(*d->port, *d->card, d->clock->cycles());
+        },
+        &display);
+    clock_.on_wait = [&] { screen.step(*port_, m_.video, clock_.cycles()); };
+    const uint64_t ms = pc::sdl::cycles_of_ms(1);
+    auto nap_ms = [&] {
+      const uint64_t until = m_.cycles() + ms;
+      core_->sleep_until(until);
+      EXPECT_EQ(m_.cycles(), until) << "a nap of the program's was cut short";
+    };
+    // Naps a millisecond at a time while `waiting`, for as long as 100 ms.
+    auto nap_while = [&](auto waiting) {
+      for (int i = 0; i < 100 && waiting(); ++i) nap_ms();
+    };
+    ASSERT_TRUE(m_.set_mode(0x10));
+    draw_row(m_.video, 0, 0);
+    nap_while([&] { return screen.shown.empty(); });
+    constexpr int kFlips = 8;
+    for (int k = 0; k < kFlips; ++k) {
+      const int hidden = (k + 1) % 2;
+      draw_row(m_.video, hidden, k + 1);
+      const size_t shown = screen.shown.size();
+      const int looks = screen.looks;
+      nap_while([&] { return screen.looks == looks; });
+      ASSERT_EQ(screen.shown.size(), shown) << k << ": the hidden page was shown";
+      const uint64_t made = m_.cycles();
+      m_.set_display_start(static_cast<uint32_t>(hidden) * 32768);
+      nap_while([&] { return screen.shown.size() == shown; });
+      ASSERT_EQ(screen.shown.size(), shown + 1) << k << ": the flip was never shown";
+      const uint64_t next = vsync ? (made + kRefresh60 - 1) / kRefresh60 * kRefresh60 : made;
+      EXPECT_EQ(screen.shown.back(), next) << k << ": held past the next refresh";
+    }
+    // Flipped 2 ms after the last: no faster than the display shows.
+    draw_row(m_.video, 1, kFlips + 1);
+    nap_ms();
+    nap_ms();
+    m_.set_display_start(32768);
+    const uint64_t before = screen.shown.back();
+    for (int i = 0; i < 60; ++i) nap_ms();
+    ASSERT_EQ(screen.shown.size(), size_t{kFlips + 2}) << "a flip skipped or shown twice";
+    EXPECT_GE(screen.shown.back() - before, kRefresh60) << "faster than the display shows";
+    EXPECT_LT(screen.shown.back() - before, kRefresh60 + ms) << "held past the refresh";
+    clock_.on_wait = nullptr;
+    port_->set_activity_signal(nullptr, nullptr);
     TearDown();
   }
 }

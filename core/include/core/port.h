@@ -47,6 +47,9 @@ class Port {
   virtual bool shows_drawing() const { return false; }
   // The program made a call that may wait: it has run and may have drawn.
   virtual void ran() {}
+  // The program has just changed the page shown, for a display that looks at the card once
+  // a refresh while the program runs: it can look at once rather than at its next look.
+  virtual void flipped() {}
   // Whether the program, running on without waiting since it last napped, should give the
   // thread back for a moment (a back end that shares its thread with the program).
   virtual bool yield_due(uint64_t now) {
