@@ -26,10 +26,6 @@ struct MemoryFile {
   const ArrivingFile* arriving = nullptr;  // bytes still coming in: data and size are its
 };
 
-// Waits until the arriving file holds the bytes up to `end`, or all it will ever hold.
-void await_bytes(const ArrivingFile& file, uint64_t end) {
-  while (!file.complete && file.size < end && file.wait != nullptr) file.wait();
-}
 
 struct Slot {
   bool used = false;
@@ -98,6 +94,16 @@ long read_host(int fd, uint64_t pos, void* buffer, size_t bytes) {
     got += static_cast<size_t>(n);
   }
   return static_cast<long>(got);
+}
+
+// For a file still arriving: waits until it holds the bytes up to `end`, or all it will ever
+// hold, and takes its bytes so far as the slot's.
+void catch_up(Slot* s, uint64_t end) {
+  const ArrivingFile* a = s->memory.arriving;
+  if (a == nullptr) return;
+  while (!a->complete && a->size < end && a->wait != nullptr) a->wait();
+  s->memory.data = a->data;
+  s->length = static_cast<long long>(a->size);
 }
 
 }  // namespace
@@ -180,11 +186,7 @@ bool valid(uint16_t handle) {
 long read_at(uint16_t handle, uint64_t pos, void* buffer, size_t bytes) {
   Slot* s = slot(handle);
   if (s == nullptr) return -1;
-  if (const ArrivingFile* a = s->memory.arriving) {
-    await_bytes(*a, pos + bytes);
-    s->memory.data = a->data;
-    s->length = static_cast<long long>(a->size);
-  }
+  catch_up(s, pos + bytes);
   const uint64_t length = static_cast<uint64_t>(s->length);
   if (pos >= length || bytes == 0) return 0;
   const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, length - pos));
@@ -216,11 +218,7 @@ long read_at(uint16_t handle, uint64_t pos, void* buffer, size_t bytes) {
 long long size(uint16_t handle) {
   Slot* s = slot(handle);
   if (s == nullptr) return -1;
-  if (const ArrivingFile* a = s->memory.arriving) {
-    await_bytes(*a, UINT64_MAX);
-    s->memory.data = a->data;
-    s->length = static_cast<long long>(a->size);
-  }
+  catch_up(s, UINT64_MAX);
   return s->length;
 }
 

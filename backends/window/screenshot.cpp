@@ -71,12 +71,12 @@ std::string screenshot_dir(const char* env_pictures, const char* home,
   return user_dir("XDG_PICTURES_DIR", env_pictures, home, user_dirs, "Pictures") + "/tessellon";
 }
 
-std::string screenshot_name(const std::tm& t, int n) {
+std::string stamped_name(const std::tm& t, int n, const char* extension) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
   std::string name = std::string("tessellon-") + stamp;
   if (n > 0) name += "-" + std::to_string(n);
-  return name + ".png";
+  return name + extension;
 }
 
 bool write_rgb_png(const std::string& path, int width, int height, const uint8_t* rgb,
@@ -130,7 +130,7 @@ bool save_screenshot(const Screenshot& shot, std::string* native, std::string* s
   std::tm local{};
   localtime_r(&now, &local);
   for (int n = 0; n < 1000; ++n) {
-    const std::string name = screenshot_name(local, n);
+    const std::string name = stamped_name(local, n, ".png");
     const std::string stem = dir + "/" + name.substr(0, name.size() - 4);
     const std::string as_shown = stem + "-4x3.png";
     // The 4:3 file is made exclusively first: it claims the name for both.

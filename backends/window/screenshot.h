@@ -23,9 +23,10 @@ std::string user_dirs_text();
 std::string screenshot_dir(const char* env_pictures, const char* home,
                            const std::string& user_dirs);
 
-// The file name for a screenshot taken at local time `t`, the `n`th of that second (0: none
-// before it): tessellon-YYYYMMDD-HHMMSS.png, then tessellon-YYYYMMDD-HHMMSS-1.png, ...
-std::string screenshot_name(const std::tm& t, int n);
+// The file name for what the window saves at local time `t` (a screenshot, a video), the `n`th
+// of that second (0: none before it), with `extension`: tessellon-YYYYMMDD-HHMMSS.png, then
+// tessellon-YYYYMMDD-HHMMSS-1.png, ...
+std::string stamped_name(const std::tm& t, int n, const char* extension);
 
 // A screenshot in the two forms emulator users know: the screen at its native size as an
 // indexed 16-colour PNG (640 x 350 stays 640 x 350, the pixel values are the colour numbers),

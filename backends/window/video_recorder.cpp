@@ -85,7 +85,7 @@ bool claim_video(std::time_t begun, std::string* path, std::string* why) {
   std::tm local{};
   localtime_r(&begun, &local);
   for (int n = 0; n < 1000; ++n) {
-    const std::string candidate = dir + "/" + video_name(local, n);
+    const std::string candidate = dir + "/" + stamped_name(local, n, ".mp4");
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
       ::close(fd);
@@ -231,14 +231,6 @@ void VideoRecorder::marked(const RunMark& mark) {
 
 std::string video_dir(const char* videos, const char* home, const std::string& user_dirs) {
   return user_dir("XDG_VIDEOS_DIR", videos, home, user_dirs, "Videos") + "/tessellon";
-}
-
-std::string video_name(const std::tm& t, int n) {
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
-  std::string name = std::string("tessellon-") + stamp;
-  if (n > 0) name += "-" + std::to_string(n);
-  return name + ".mp4";
 }
 
 std::vector<VideoRenderReport> wait_for_video_renders() {

@@ -67,8 +67,6 @@ class VideoRecorder {
 // The folder videos go to: `videos` ($XDG_VIDEOS_DIR) when set, else the user-dirs file's
 // XDG_VIDEOS_DIR (its text in `user_dirs`), else ~/Videos; then "tessellon" inside it.
 std::string video_dir(const char* videos, const char* home, const std::string& user_dirs);
-// The name for a video begun at local time `t`, the `n`th of that second (0: none before it).
-std::string video_name(const std::tm& t, int n);
 
 // What became of one render, for whoever waits for them (a test).
 struct VideoRenderReport {

@@ -31,6 +31,19 @@ std::map<std::string, std::string> files_in(const fs::path& dir) {
   return out;
 }
 
+// A fresh work folder `dir` holding a copy of the built iter.gxl, with `setup`'s commands run
+// in it; `options` then runs commands there. A failed step is a fatal failure of the test.
+void prepare_folder(const fs::path& dir, const std::vector<std::vector<std::string>>& setup,
+                    scenario::RunOptions* options) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(TESS_BINARY_DIR) / "iter.gxl", dir / "iter.gxl");
+  options->cwd = dir;
+  for (const auto& step : setup) {
+    ASSERT_EQ(scenario::run_raw(step[0], {step.begin() + 1, step.end()}, *options).status, 0);
+  }
+}
+
 struct Fault {
   const char* calls;  // strace's syscall list
   const char* error;
@@ -73,14 +86,8 @@ void run_with_faults(const Command& c) {
   if (!fs::exists(kStrace)) GTEST_SKIP() << "strace is not installed";
   const fs::path dir =
       fs::temp_directory_path() / ("tess_faults_" + c.name + "_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy_file(fs::path(TESS_BINARY_DIR) / "iter.gxl", dir / "iter.gxl");
   scenario::RunOptions options;
-  options.cwd = dir;
-  for (const auto& step : c.setup) {
-    ASSERT_EQ(scenario::run_raw(step[0], {step.begin() + 1, step.end()}, options).status, 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(prepare_folder(dir, c.setup, &options));
   const std::map<std::string, std::string> inputs = files_in(dir);
   const scenario::Run clean =
       scenario::run_raw(c.argv[0], {c.argv.begin() + 1, c.argv.end()}, options);
@@ -395,14 +402,8 @@ TEST(Faults, AStopSignalAtEveryCallOfCompletionLosesNoFile) {
     SCOPED_TRACE(c.name);
     const fs::path dir = fs::temp_directory_path() /
                          ("tess_faults_completion_" + c.name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy_file(fs::path(TESS_BINARY_DIR) / "iter.gxl", dir / "iter.gxl");
     scenario::RunOptions options;
-    options.cwd = dir;
-    for (const auto& step : c.setup) {
-      ASSERT_EQ(scenario::run_raw(step[0], {step.begin() + 1, step.end()}, options).status, 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(prepare_folder(dir, c.setup, &options));
     const std::map<std::string, std::string> before = files_in(dir);
     const scenario::Run clean =
         scenario::run_raw(c.argv[0], {c.argv.begin() + 1, c.argv.end()}, options);

@@ -210,8 +210,8 @@ TEST(Screenshot, NamesCarryTheTimeAndACountWithinOneSecond) {
   t.tm_hour = 3;
   t.tm_min = 4;
   t.tm_sec = 5;
-  EXPECT_EQ(pc::sdl::screenshot_name(t, 0), "tessellon-20261220-030405.png");
-  EXPECT_EQ(pc::sdl::screenshot_name(t, 2), "tessellon-20261220-030405-2.png");
+  EXPECT_EQ(pc::sdl::stamped_name(t, 0, ".png"), "tessellon-20261220-030405.png");
+  EXPECT_EQ(pc::sdl::stamped_name(t, 2, ".png"), "tessellon-20261220-030405-2.png");
 }
 
 TEST(StreamAlign, SilenceTakesTheWholeCorrectionATonePartsOfIt) {
