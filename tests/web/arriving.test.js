@@ -95,7 +95,7 @@ describe('the picture library as it arrives', () => {
          const server = await heldServer();
          const page = await openPage(browser, server.url + '?keys=' + encodeURIComponent(keys));
          await page.waitForFunction(() => !document.getElementById('progress').hidden &&
-             Module.tessellon.state === 'running', {timeout: 60000});
+             Module.tessellon.state === 'running', {timeout: b.kPlayTimeout});
          assert.equal(await page.evaluate(() => Module.tessellon.keyWaits), 0);
          server.release();
          await b.untilWaiting(page, 1);
@@ -118,7 +118,7 @@ describe('the picture library as it arrives', () => {
          const server = await heldServer();
          const page = await openPage(browser, server.url + '?keys=' + encodeURIComponent(keys));
          await page.waitForFunction(() => !document.getElementById('progress').hidden,
-                                    {timeout: 60000});
+                                    {timeout: b.kPlayTimeout});
          server.cut();
          await b.untilWaiting(page, 1);
          const web = await b.screenOf(page);

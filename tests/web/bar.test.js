@@ -58,7 +58,7 @@ describe('the bar', () => {
     await b.untilWaiting(page, 4);
     assertSameScreen(await b.screenOf(page), native.screens[1], 'back at the menu');
     await press(page, 'esc');
-    await page.waitForFunction(() => Module.tessellon.state === 'ended', {timeout: 60000});
+    await page.waitForFunction(() => Module.tessellon.state === 'ended', {timeout: b.kPlayTimeout});
     assert.equal(await api(page, 'status'), b.nativeRun('space esc').status);
     assert.equal(await page.$eval('#bar-back', (e) => e.disabled), true);
 

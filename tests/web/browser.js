@@ -92,6 +92,7 @@ async function launch({autoplay = true} = {}) {
 // runs in the page before any of its scripts.
 async function open(browser, url, beforeLoad = null) {
   const page = await browser.newPage();
+  page.setDefaultTimeout(kPlayTimeout);
   if (beforeLoad !== null) await page.evaluateOnNewDocument(beforeLoad);
   page.errors = [];
   page.on('console', (message) => {
@@ -102,12 +103,18 @@ async function open(browser, url, beforeLoad = null) {
   return page;
 }
 
+// How long a wait for the book to get somewhere may take. The page plays the book on the
+// host's clock, so a stretch of it takes as long as it plays and longer on a loaded machine
+// (every test file runs a browser of its own, at once); the bound only turns a hang into a
+// failure.
+const kPlayTimeout = 300000;
+
 // Waits until the program blocks on a key read with the key script used up.
 async function untilWaiting(page, keyWaits = 1) {
   await page.waitForFunction(
       (n) => window.Module && Module.tessellon && Module.tessellon.waiting &&
           Module.tessellon.keyWaits >= n,
-      {timeout: 60000}, keyWaits);
+      {timeout: kPlayTimeout}, keyWaits);
 }
 
 // The page's screen now: colour numbers and palette, and whether the canvas shows exactly
@@ -150,7 +157,7 @@ function setUp(options = {}) {
 }
 
 module.exports = {setUp, repo, webBuild, nativeBuild, serve, findChromium, launch, open, untilWaiting,
-                  screenOf, execFileSync};
+                  screenOf, execFileSync, kPlayTimeout};
 
 // The native headless run of the same key script in `folder` (the picture library as it is
 // there), with the machine's `extra` options (--calm, say): its exit status and the

@@ -62,7 +62,7 @@ test('focus from a click, arrows that scroll nothing outside, Esc from the bar',
   assert.equal(await page.evaluate(() => window.scrollY), 0, 'the outer page did not scroll');
 
   await frame.click('#bar-esc');
-  await frame.waitForFunction(() => Module.tessellon.state === 'ended', {timeout: 60000});
+  await frame.waitForFunction(() => Module.tessellon.state === 'ended', {timeout: b.kPlayTimeout});
   assert.equal(await frame.evaluate(() => Module.tessellon.status),
                b.nativeRun('space right right esc').status);
   assert.deepEqual(page.errors, []);

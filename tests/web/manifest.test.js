@@ -45,7 +45,7 @@ test('Chromium reads the manifest without a complaint and finds the page install
        const page = await b.open(env.browser, env.server.url + '?keys=space');
        await b.untilWaiting(page);
        await page.waitForFunction(() => navigator.serviceWorker.controller !== null,
-                                  {timeout: 60000});
+                                  {timeout: b.kPlayTimeout});
        const cdp = await page.createCDPSession();
        const read = await cdp.send('Page.getAppManifest');
        assert.deepEqual(read.errors, []);

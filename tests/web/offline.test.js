@@ -27,7 +27,7 @@ after(async () => {
 
 const caches = (page) => page.evaluate(() => caches.keys());
 const controlled = (page) => page.waitForFunction(
-    () => navigator.serviceWorker.controller !== null, {timeout: 60000});
+    () => navigator.serviceWorker.controller !== null, {timeout: b.kPlayTimeout});
 
 test('the page opens with no network after one visit; a new build replaces the cache',
      async () => {
@@ -50,7 +50,7 @@ test('the page opens with no network after one visit; a new build replaces the c
                                              Buffer.from('\nwindow.newBuild = true;\n')]);
        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
        await page.waitForFunction(async () =>
-         (await caches.keys()).join() === 'tessellon-feedfacefeedface', {timeout: 60000});
+         (await caches.keys()).join() === 'tessellon-feedfacefeedface', {timeout: b.kPlayTimeout});
        await page.setOfflineMode(true);
        await page.reload();
        await b.untilWaiting(page);

@@ -70,7 +70,7 @@ describe('the page', () => {
   test('Esc at the menu ends the book, and the page says so', async () => {
     const native = b.nativeRun('space esc');
     const page = await b.open(env.browser, env.server.url + '?keys=space+esc');
-    await page.waitForFunction(() => Module.tessellon.state === 'ended', {timeout: 60000});
+    await page.waitForFunction(() => Module.tessellon.state === 'ended', {timeout: b.kPlayTimeout});
     assert.equal(await page.evaluate(() => Module.tessellon.status), native.status);
     const notes = await page.$eval('#notes', (element) => element.textContent);
     assert.match(notes, /The book has ended/);
@@ -80,7 +80,7 @@ describe('the page', () => {
 
   test('a bad key script is refused with a line on the page, as natively', async () => {
     const page = await b.open(env.browser, env.server.url + '?keys=space+nosuchkey');
-    await page.waitForFunction(() => Module.tessellon.state === 'ended', {timeout: 60000});
+    await page.waitForFunction(() => Module.tessellon.state === 'ended', {timeout: b.kPlayTimeout});
     assert.equal(await page.evaluate(() => Module.tessellon.status), 2);
     assert.match(await page.$eval('#notes', (element) => element.textContent),
                  /bad key script: unknown key 'nosuchkey'/);

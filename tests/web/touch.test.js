@@ -103,7 +103,7 @@ async function throughTheBook(env, viewport, plan) {
     screens.push(await b.screenOf(page));
   }
   if (ends) {
-    await page.waitForFunction(() => Module.tessellon.state === 'ended', {timeout: 120000});
+    await page.waitForFunction(() => Module.tessellon.state === 'ended', {timeout: b.kPlayTimeout});
     assert.equal(await page.evaluate(() => Module.tessellon.status), 0);
   } else {
     recording = await page.evaluate(() => Module.UTF8ToString(Module._tess_web_recording()));
