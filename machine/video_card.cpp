@@ -149,11 +149,24 @@ namespace {
 
 using planar::combine;
 
-// Visits the shown page line by line: `row(y, planes)` for a graphics line that lies whole in
-// video memory, `sink(y, group, px)` for every 8-pixel group of any other line.
-template <typename Row, typename Sink>
+// A graphics mode's line is as wide as its bytes, so lines that follow one another in video
+// memory follow one another on the screen too.
+constexpr bool lines_are_their_bytes() {
+  for (const ModeInfo& m : kModes) {
+    if (!m.text && m.width != 8 * m.bytes_per_line) return false;
+  }
+  return true;
+}
+static_assert(lines_are_their_bytes(), "a run of lines is converted in one piece");
+
+// Visits the shown page: `rows(y, lines, planes)` for each run of graphics lines from line y
+// that lie whole and one after another in video memory (all of them, unless the page runs
+// past the end of memory), `sink(y, group, px)` for every 8-pixel group of any other line.
+// A run is converted in one piece: the vector loops then start and finish once a run, not
+// once a line.
+template <typename Rows, typename Sink>
 void scan_groups(const ModeInfo& m, uint32_t start, const uint8_t* planes, const uint16_t* text,
-                 Row&& row, Sink&& sink) {
+                 Rows&& rows, Sink&& sink) {
   if (m.text) {
     for (int y = 0; y < m.height; ++y) {
       const int row = y / 16;
@@ -176,17 +189,21 @@ void scan_groups(const ModeInfo& m, uint32_t start, const uint8_t* planes, const
   const uint8_t* p3 = planes + 3 * VideoCard::kPlaneBytes;
   constexpr uint32_t kMask = VideoCard::kPlaneBytes - 1;
   const uint32_t bpl = static_cast<uint32_t>(m.bytes_per_line);
-  for (int y = 0; y < m.height; ++y) {
+  for (int y = 0; y < m.height;) {
     const uint32_t line = (start + static_cast<uint32_t>(y) * bpl) & kMask;
     if (line + bpl <= VideoCard::kPlaneBytes) {
+      const int whole = static_cast<int>((VideoCard::kPlaneBytes - line) / bpl);
+      const int lines = whole < m.height - y ? whole : m.height - y;
       const uint8_t* const at[4] = {p0 + line, p1 + line, p2 + line, p3 + line};
-      row(y, at);
+      rows(y, lines, at);
+      y += lines;
     } else {
       // A line that runs past the end of video memory continues at its start.
       for (uint32_t bx = 0; bx < bpl; ++bx) {
         const uint32_t off = (line + bx) & kMask;
         sink(y, static_cast<int>(bx), combine(p0[off], p1[off], p2[off], p3[off]));
       }
+      ++y;
     }
   }
 }
@@ -203,8 +220,8 @@ void VideoCard::scanout_indices(uint8_t* out) const {
   if (!mode_->text) settle();  // text mode shows no plane
   scan_groups(
       *mode_, start_, planes_.get(), text_.data(),
-      [out, w, bpl](int y, const uint8_t* const at[4]) {
-        planar::to_indices(at, bpl, out + static_cast<size_t>(y) * w);
+      [out, w, bpl](int y, int lines, const uint8_t* const at[4]) {
+        planar::to_indices(at, static_cast<size_t>(lines) * bpl, out + static_cast<size_t>(y) * w);
       },
       [out, w](int y, int group, uint64_t px) {
         // Little-endian byte order puts the leftmost pixel first.
@@ -244,8 +261,9 @@ void VideoCard::scanout_colours(uint32_t* out, bool rgba) const {
   if (!mode_->text) settle();  // text mode shows no plane
   scan_groups(
       *mode_, start_, planes_.get(), text_.data(),
-      [out, w, bpl, &table](int y, const uint8_t* const at[4]) {
-        planar::to_argb(at, bpl, table, out + static_cast<size_t>(y) * w);
+      [out, w, bpl, &table](int y, int lines, const uint8_t* const at[4]) {
+        planar::to_argb(at, static_cast<size_t>(lines) * bpl, table,
+                        out + static_cast<size_t>(y) * w);
       },
       [out, w, pair](int y, int group, uint64_t px) {
         const uint64_t nibbles = px | (px >> 4);  // even bytes now hold a pixel pair each

@@ -1,7 +1,10 @@
 #include "machine/video_card.h"
 
+#include "machine/planar.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -298,31 +301,51 @@ TEST(Fonts, PrintableAsciiHasGlyphsAndSpaceIsBlank) {
   }
 }
 
-// The vector paths against a pixel at a time on random planes: every mode's scan-out with
-// starts that make lines wrap, and the kit's conversion at every length and alignment, so
-// that the ends of lines and the lengths the vector unit does not cover are held too.
+// Sixteen colours that differ from one another in every channel, and whose red, green and
+// blue differ too: a lookup in the wrong channel's table, or a channel stored in another's
+// place, shows at every pixel. Attribute register i points at DAC register i.
+void load_distinct_colours(VideoCard& card) {
+  for (int i = 0; i < 16; ++i) {
+    card.set_palette(i, static_cast<uint8_t>(i));
+    card.set_dac(i, static_cast<uint8_t>(4 * i + 1), static_cast<uint8_t>(61 - 4 * i),
+                 static_cast<uint8_t>((4 * i + 32) & 63));
+  }
+}
+
+// The vector paths against a pixel at a time on random planes: every mode's scan-out, with
+// its pages and with starts that make the page run past the end of memory (a line across the
+// end, the first line across it, a line ending right at it), and the kit's conversion at
+// every length and alignment, so that the ends of lines and runs and the lengths the vector
+// unit does not cover are held too.
 TEST(VideoCard, FastConversionsMatchAPixelAtATimeOnRandomPlanes) {
   VideoCard card;
   uint32_t x = 7;
   auto next = [&x] { return x = x * 1103515245u + 12345u, static_cast<uint8_t>(x >> 16); };
+  constexpr uint32_t kEnd = VideoCard::kPlaneBytes;
   for (uint8_t mode : {0x0D, 0x0E, 0x10, 0x12}) {
     card.set_mode(mode);
-    for (int i = 0; i < 16; ++i) card.set_palette(i, static_cast<uint8_t>(next() & 63));
+    load_distinct_colours(card);
     for (int p = 0; p < 4; ++p)
       for (size_t i = 0; i < VideoCard::kPlaneBytes; ++i) card.plane(p)[i] = next();
     uint8_t rgb[16][3];
     card.palette_rgb(rgb);
     const ModeInfo& m = card.mode();
-    for (uint32_t start : {0u, 4u * static_cast<uint32_t>(m.bytes_per_line) + 3u,
-                           static_cast<uint32_t>(VideoCard::kPlaneBytes) - 1000u}) {
+    const uint32_t bpl = static_cast<uint32_t>(m.bytes_per_line);
+    std::vector<uint32_t> starts = {4 * bpl + 3, kEnd - 1000, kEnd - 3 * bpl, kEnd - 5,
+                                    kEnd - bpl - 5};
+    for (int page = 0; page < m.pages; ++page) starts.push_back(page * m.page_bytes);
+    for (uint32_t start : starts) {
       SCOPED_TRACE(testing::Message() << "mode " << int{mode} << " start " << start);
       card.set_start(start);
+      // One sentinel pixel past the screen's end, which no scan-out may touch.
       const size_t n = static_cast<size_t>(m.width) * m.height;
-      std::vector<uint8_t> idx(n);
-      std::vector<uint32_t> argb(n), rgba(n);
+      std::vector<uint8_t> idx(n + 1, 0xEE);
+      std::vector<uint32_t> argb(n + 1, 0xDEADBEEFu), rgba(n + 1, 0xDEADBEEFu);
       card.scanout_indices(idx.data());
       card.scanout_argb(argb.data());
       card.scanout_rgba(reinterpret_cast<uint8_t*>(rgba.data()));
+      ASSERT_TRUE(idx[n] == 0xEE && argb[n] == 0xDEADBEEFu && rgba[n] == 0xDEADBEEFu)
+          << "nothing past the screen's end";
       for (int y = 0; y < m.height; ++y) {
         for (int px = 0; px < m.width; ++px) {
           const uint8_t want = card.get_pixel(start, m.bytes_per_line, px, y);
@@ -348,6 +371,41 @@ TEST(VideoCard, FastConversionsMatchAPixelAtATimeOnRandomPlanes) {
         ASSERT_EQ(out[i], card.get_pixel(static_cast<uint32_t>(at), 80, static_cast<int>(i), 0))
             << "at " << at << " bytes " << bytes << " pixel " << i;
       ASSERT_EQ(out[8 * bytes], 0xEE) << "nothing past the end";
+    }
+  }
+}
+
+// The colour conversion's vector loop against the plain one at every length up to a few of
+// its steps and at long ones, from every alignment, through colours that differ in every
+// channel: its first and last steps, the bytes after its last whole step and the numbers it
+// hands from one step to the next are held, and nothing is written past the end. A build
+// without the vector unit skips it, which the page's suite counts as a failure.
+TEST(Planar, VectorColoursMatchThePlainLoopAtEveryLength) {
+  if (!planar::vectorised()) GTEST_SKIP() << "no vector unit on this processor";
+  constexpr size_t kPlane = 8192;
+  std::vector<uint8_t> memory(4 * kPlane);
+  uint32_t x = 11;
+  for (uint8_t& b : memory) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+  uint32_t argb[16];
+  for (uint32_t i = 0; i < 16; ++i)
+    argb[i] = 0xFF000000u | (16 * i + 1) << 16 | (255 - 16 * i) << 8 | ((16 * i + 128) & 255);
+  const planar::ArgbTable table = planar::make_argb_table(argb);
+  std::vector<size_t> lengths;
+  for (size_t bytes = 0; bytes <= 80; ++bytes) lengths.push_back(bytes);
+  for (size_t bytes : {127, 128, 129, 4095, 4096, 4101}) lengths.push_back(bytes);
+  for (size_t at = 0; at < 4; ++at) {
+    for (size_t bytes : lengths) {
+      const uint8_t* const planes[4] = {&memory[at], &memory[kPlane + at], &memory[2 * kPlane + at],
+                                        &memory[3 * kPlane + at]};
+      std::vector<uint32_t> fast(8 * bytes + 1, 0xDEADBEEFu), plain(8 * bytes);
+      planar::to_argb(planes, bytes, table, fast.data());
+      planar::to_argb_plain(planes, bytes, table, plain.data());
+      const auto differ = std::mismatch(plain.begin(), plain.end(), fast.begin());
+      ASSERT_TRUE(differ.first == plain.end())
+          << "at " << at << " bytes " << bytes << ": pixel " << (differ.first - plain.begin())
+          << " is " << std::hex << *differ.second << ", not " << *differ.first;
+      ASSERT_EQ(fast[8 * bytes], 0xDEADBEEFu)
+          << "nothing past the end, at " << at << " bytes " << bytes;
     }
   }
 }

@@ -18,7 +18,8 @@ test('the vector decode, scan-out, copies, lines and fill give the plain results
       .join('\n'));
   for (const name of ['RunLength.VectorDecodersFollowTheRules',
     'RunLength.VectorDecodersGiveThePlainBytesOnLongStreams',
-    'VideoCard.FastConversionsMatchAPixelAtATimeOnRandomPlanes']) {
+    'VideoCard.FastConversionsMatchAPixelAtATimeOnRandomPlanes',
+    'Planar.VectorColoursMatchThePlainLoopAtEveryLength']) {
     assert.match(run.stdout, new RegExp(`\\[       OK \\] ${name.replace('.', '\\.')}`),
         `${name} ran and passed`);
   }
