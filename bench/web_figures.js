@@ -16,7 +16,8 @@ const zlib = require('node:zlib');
 const b = require('../tests/web/browser.js');
 
 const build = path.resolve(process.argv[2] || b.webBuild);
-const kFiles = ['index.html', 'page.js', 'tessellon.js', 'tessellon.wasm', 'iter.gxl'];
+// What Chromium downloads: the page, the program's JSPI build and the picture library.
+const kFiles = ['index.html', 'page.js', 'tessellon-jspi.js', 'tessellon-jspi.wasm', 'iter.gxl'];
 const kLoads = 15;
 const kIdleSeconds = 10;
 // Into the Hilbert curve and through its orders: the Enter that chooses it, the one that

@@ -5,9 +5,11 @@
 // are and from one that compresses them (gzip). Then the second visit, with the network
 // cut: the service worker's copies. One line per figure and folder, with the load average.
 // Several folders of the page's files (a build beside the one before a change, say) are
-// loaded in turn, load by load, in one run.
+// loaded in turn, load by load, in one run; a folder named with a query after it
+// (build-web?asyncify) is loaded with that query, so one folder's two builds of the program
+// stand side by side.
 //
-//   node bench/web_first_frame.js [--loads N] [--cpu K] [--link none] [WEB_BUILD...]
+//   node bench/web_first_frame.js [--loads N] [--cpu K] [--link none] [WEB_BUILD[?QUERY]...]
 //
 // --cpu K runs the browser, every process of it, on CPU K alone (taskset); --link none
 // leaves the link as it is (the loopback). Needs tests/web's puppeteer-core.
@@ -35,7 +37,11 @@ const kCpu = option('--cpu', null);
 const kThrottled = option('--link', 'slow') !== 'none';
 // The older form: WEB_BUILD LOADS.
 if (args.length === 2 && /^\d+$/.test(args[1])) args.splice(1, 1);
-const builds = (args.length > 0 ? args : [b.webBuild]).map((dir) => path.resolve(dir));
+const builds = (args.length > 0 ? args : [b.webBuild]).map((given) => {
+  const at = given.indexOf('?');
+  return at < 0 ? {dir: path.resolve(given), query: ''}
+                : {dir: path.resolve(given.slice(0, at)), query: given.slice(at)};
+});
 const kLink = {download: 400 * 1000 / 8, upload: 400 * 1000 / 8, latency: 400};
 
 // On one CPU: the browser started through taskset, so that every process it starts keeps
@@ -98,8 +104,8 @@ async function visit(url) {
   await page.goto(url, {waitUntil: 'domcontentloaded'});
   await page.waitForFunction(() => window.Module && Module.tessellon.firstFrameMs !== null,
                              {timeout: 600000, polling: 50});
-  const [ms, wallMs] = await page.evaluate(() => [Module.tessellon.firstFrameMs,
-      performance.timeOrigin + Module.tessellon.firstFrameMs]);
+  const [ms, wallMs, build] = await page.evaluate(() => [Module.tessellon.firstFrameMs,
+      performance.timeOrigin + Module.tessellon.firstFrameMs, Module.tessellon.build]);
   const firstFrame = wallMs / 1000 - monotonicOffset;
   let total = 0;
   for (const [at, n] of received) if (at <= firstFrame) total += n;
@@ -114,7 +120,7 @@ async function visit(url) {
                              {timeout: 60000, polling: 50});
   const offlineMs = await page.evaluate(() => Module.tessellon.firstFrameMs);
   await browser.close();
-  return {total, ms, offlineMs};
+  return {total, ms, offlineMs, build};
 }
 
 async function main() {
@@ -124,16 +130,21 @@ async function main() {
               (kCpu !== null ? `; the browser on CPU ${kCpu} alone` : ''));
   for (const gzip of [false, true]) {
     const servers = [];
-    for (const build of builds) servers.push(await serve(build, gzip));
+    for (const build of builds) servers.push(await serve(build.dir, gzip));
     const runs = builds.map(() => []);
     // Load by load, each folder in turn, so that a change of the machine's load falls on all.
     for (let i = 0; i < kLoads; i++) {
-      for (let k = 0; k < builds.length; k++) runs[k].push(await visit(servers[k].url));
+      for (let k = 0; k < builds.length; k++) {
+        runs[k].push(await visit(servers[k].url + builds[k].query));
+      }
     }
     for (const server of servers) await server.close();
     for (let k = 0; k < builds.length; k++) {
       const r = runs[k];
-      console.log(`${builds[k]}, ${gzip ? 'gzip' : 'as they are'}: ` +
+      // A page from before the two builds does not say which it runs.
+      const told = r[0].build ? ` (the ${r[0].build} build)` : '';
+      console.log(`${builds[k].dir}${builds[k].query}${told}, ` +
+                  `${gzip ? 'gzip' : 'as they are'}: ` +
                   `bytes to the first frame ${median(r.map((v) => v.total))}, ` +
                   `time to it median ${median(r.map((v) => v.ms)).toFixed(0)} ms ` +
                   `(${r.map((v) => v.ms.toFixed(0)).join(', ')}); offline, next visit: ` +

@@ -10,7 +10,7 @@
 
 #include "frame_source.h"
 #include "machine/video_card.h"
-#include "scaler.h"
+#include "output/scaler.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::vector<uint32_t> frame() {
 void BM_Scale(benchmark::State& state) {
   const int w = kSizes[state.range(0)][0];
   const int h = kSizes[state.range(0)][1];
-  pc::sdl::Scaler scaler(state.range(1) != 0);
+  pc::Scaler scaler(state.range(1) != 0);
   if (state.range(1) != 0 && !scaler.vector()) {
     state.SkipWithError("no AVX2 on this processor");
     return;

@@ -32,6 +32,7 @@
 #include "graphics/graphics.h"
 #include "gxkit/gxkit.h"
 #include "machine/machine.h"
+#include "output/scaler.h"
 #include "tests/support/fake_backend.h"
 
 namespace {
@@ -209,6 +210,58 @@ void screen_setup() {
 
 std::vector<uint32_t> g_frame(640 * 480);
 
+// A frame as the window and the page make one for the menu's screen (640 x 350, every colour
+// number about as often as every other): scanned out and scaled sharp to the size shown.
+void menu_setup() {
+  attach_backend(false);
+  pc::VideoCard& card = pc::machine().video;
+  card.set_mode(0x10);
+  uint32_t x = 12345;
+  for (int p = 0; p < 4; ++p) {
+    for (size_t i = 0; i < size_t{80} * 350; ++i) {
+      x = x * 1103515245u + 12345u;
+      card.plane(p)[i] = static_cast<uint8_t>(x >> 16);
+    }
+  }
+}
+
+void add_frames(std::map<std::string, Work>& works) {
+  static pc::Scaler vector;
+  static pc::Scaler plain(false);
+  static std::vector<uint32_t> card;
+  static std::vector<uint32_t> from;
+  static std::vector<uint32_t> shown;
+  struct Size {
+    int w, h;
+    pc::Scaler* scaler;
+    const char* how;
+  };
+  for (const Size& s : {Size{800, 600, &vector, ""}, Size{800, 600, &plain, ", plain loops"},
+                        Size{1600, 1200, &vector, ""}}) {
+    const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
+    works["frame " + size + s.how] = {menu_setup,
+                                      [s] {
+                                        const pc::ModeInfo& mode = pc::machine().video.mode();
+                                        card.resize(static_cast<size_t>(mode.width) * mode.height);
+                                        pc::machine().video.scanout_argb(card.data());
+                                        shown.resize(static_cast<size_t>(s.w) * s.h);
+                                        s.scaler->scale(card.data(), mode.width, mode.height,
+                                                        shown.data(), s.w, s.h, s.w);
+                                        asm volatile("" ::"r"(shown.data()) : "memory");
+                                      },
+                                      nullptr};
+    works["memcpy frame " + size] = {nullptr,
+                                     [s] {
+                                       const size_t n = static_cast<size_t>(s.w) * s.h;
+                                       from.resize(n, 1);
+                                       shown.resize(n);
+                                       std::memcpy(shown.data(), from.data(), n * 4);
+                                       asm volatile("" ::"r"(shown.data()) : "memory");
+                                     },
+                                     nullptr};
+  }
+}
+
 std::map<std::string, Work> make_works() {
   std::map<std::string, Work> w;
   auto curve_setup = [] { open_graphics(graphics::EGA, graphics::EGAHI); };
@@ -269,6 +322,7 @@ std::map<std::string, Work> make_works() {
                          asm volatile("" ::"r"(g_frame.data()) : "memory");
                        },
                        nullptr};
+  add_frames(w);
   add_pictures(w);
   return w;
 }

@@ -70,6 +70,15 @@ EMSCRIPTEN_KEEPALIVE void tess_web_library_arrived(int bytes, int complete) {
   library.complete = complete != 0;
 }
 
+// Where the page writes the next run's key script, `bytes` bytes of UTF-8, for tess_web_run
+// (valid until the next call). It stays put while the program runs: a run started through
+// JSPI leaves its frames on the stack while suspended, so its arguments are never there.
+EMSCRIPTEN_KEEPALIVE char* tess_web_run_keys(int bytes) {
+  static std::vector<char> keys;
+  keys.assign(static_cast<size_t>(bytes > 0 ? bytes : 0) + 1, '\0');
+  return keys.data();
+}
+
 // Runs the program to its end (suspending at every nap) and returns its exit status: 2 for a
 // key script that does not parse, 1 when the page's back end cannot run, as natively. The
 // script comes with its length in bytes, so that a NUL in it is refused as any other byte the
@@ -103,5 +112,11 @@ EMSCRIPTEN_KEEPALIVE int tess_web_run(const char* keys, int key_bytes, int secon
     return 2;
   }
   return entry->run(session);
+}
+
+// tess_web_run as an entry of the table of functions, where a page that runs it through JSPI
+// finds it (the linker renames the module's exports).
+EMSCRIPTEN_KEEPALIVE uintptr_t tess_web_run_entry() {
+  return reinterpret_cast<uintptr_t>(&tess_web_run);
 }
 }

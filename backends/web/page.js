@@ -1,9 +1,13 @@
 // The page around the program: loads it and the picture library, puts the card's frames on
-// the canvas, hands keys to it as a PC keyboard would, plays the speaker through Web Audio,
-// and offers tests the same contract as a headless run (Module.tessellon).
+// the canvas (the program scales them sharp to the canvas's size, and the page puts the
+// bytes there as they come), hands keys to it as a PC keyboard would, plays the speaker
+// through Web Audio, and offers tests the same contract as a headless run (Module.tessellon).
 //
-// The program runs on the page's own thread under Asyncify: every wait of the program is a
-// nap that gives the thread back to the browser until a timer, a key or a click. A worker
+// The program runs on the page's own thread: every wait of the program is a nap that gives
+// the thread back to the browser until a timer, a key or a click. It comes in two builds that
+// suspend it there each its own way: JSPI (WebAssembly's JavaScript Promise Integration, the
+// program as compiled) where the browser has it, else Asyncify (the program rewritten to
+// unwind and rewind its stack, slower); ?asyncify takes the Asyncify one anywhere. A worker
 // would need SharedArrayBuffer to block in, and so cross-origin isolation headers that a
 // plain static server does not send.
 'use strict';
@@ -14,19 +18,22 @@
   const keyScript = params.get('keys') || '';
   // In another page's iframe: no margins, a compact bar, the focus shown.
   const embedded = params.has('embed');
+  // The program's build: tessellon-jspi.js and .wasm, or tessellon.js and .wasm.
+  const jspi = !params.has('asyncify') && typeof WebAssembly === 'object' &&
+      typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+  const programName = jspi ? 'tessellon-jspi' : 'tessellon';
   if (embedded) document.documentElement.classList.add('embed');
 
   const screen = document.getElementById('screen');
   const screenContext = screen.getContext('2d');
   const cover = document.getElementById('cover');
   const notes = document.getElementById('notes');
-  // The card's frame at its own size, and that frame repeated by whole factors on the way to
-  // the screen's size, so that the final smoothing only ever shrinks it a little.
-  const source = document.createElement('canvas');
-  const sourceContext = source.getContext('2d');
-  const prescaled = document.createElement('canvas');
-  const prescaledContext = prescaled.getContext('2d');
-  let frame = null;
+  // The card's frame last shown at its own size, drawn only when a test asks for it
+  // (Module.tessellon.canvas).
+  const card = document.createElement('canvas');
+  const cardContext = card.getContext('2d');
+  let presented = false;  // a frame is on the screen
+  let runtimeReady = false;  // the program's functions can be called
 
   let libraryFailure = '';  // why the picture library could not be loaded, until it is told
   const api = {
@@ -40,9 +47,14 @@
     line: null,        // the host's last line over the picture (a step back, a pause)
     audio: 'none',     // the audio context's state
     sound: 'off',      // 'on' once the browser let the audio context run
-    canvas: source,
+    // The card's frame last shown at its own size, each pixel the RGB of its colour number.
+    get canvas() {
+      Module._tess_web_card();
+      return card;
+    },
     snapshot: takeSnapshot,
     screenWords: '',   // the words of the screen at the last key wait, as --text has them
+    build: jspi ? 'jspi' : 'asyncify',  // how the program suspends at its naps
   };
 
   // A note never carries a control character to the page or the console: shown as \xNN, as
@@ -151,7 +163,7 @@
   function loadProgram() {
     const asked = performance.now();
     let firstAt = 0;
-    return download('tessellon.wasm', (part) => {
+    return download(programName + '.wasm', (part) => {
       const now = performance.now();
       if (firstAt === 0) firstAt = now;
       // The rate is taken over a while, not from the first burst.
@@ -346,49 +358,57 @@
     frameWanted = true;
     requestAnimationFrame(() => {
       frameWanted = false;
+      draw();
       Module._tess_web_frame(0);
     });
   }
 
+  // The program's frame, already at the canvas's size: put there as it is, straight from the
+  // program's memory. The canvas takes the frame's size (the size the page asked for, or the
+  // card's before it asked).
   function present(rgba, width, height) {
-    if (frame === null || frame.width !== width || frame.height !== height) {
-      frame = new ImageData(width, height);
-      source.width = width;
-      source.height = height;
-    }
-    frame.data.set(rgba);
-    sourceContext.putImageData(frame, 0, 0);
-    api.frames++;
-    if (api.firstFrameMs === null) api.firstFrameMs = performance.now();
-    draw();
-  }
-
-  function draw() {
-    if (frame === null) return;
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(screen.clientWidth * ratio));
-    const height = Math.max(1, Math.round(screen.clientHeight * ratio));
     if (screen.width !== width || screen.height !== height) {
       screen.width = width;
       screen.height = height;
     }
-    const across = Math.max(1, Math.ceil(width / source.width));
-    const down = Math.max(1, Math.ceil(height / source.height));
-    if (prescaled.width !== source.width * across || prescaled.height !== source.height * down) {
-      prescaled.width = source.width * across;
-      prescaled.height = source.height * down;
+    const bytes = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4);
+    screenContext.putImageData(new ImageData(bytes, width, height), 0, 0);
+    presented = true;
+    api.frames++;
+    if (api.firstFrameMs === null) api.firstFrameMs = performance.now();
+  }
+
+  function keepCard(rgba, width, height) {
+    if (width === 0) return;
+    if (card.width !== width || card.height !== height) {
+      card.width = width;
+      card.height = height;
     }
-    prescaledContext.imageSmoothingEnabled = false;
-    prescaledContext.drawImage(source, 0, 0, prescaled.width, prescaled.height);
-    screenContext.imageSmoothingEnabled = true;
-    // The shrink is by less than half, so plain bilinear takes in every pixel and blends only
-    // at an emulated pixel's edges; the browser's 'high' (mipmaps and a cubic) took three
-    // times as long for a softer edge.
-    screenContext.imageSmoothingQuality = 'low';
-    screenContext.drawImage(prescaled, 0, 0, width, height);
+    cardContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+  }
+
+  // The canvas's size is the element's in the device's pixels: told to the program, which
+  // draws the frame shown again at the new size (without running the book).
+  function draw() {
+    if (!runtimeReady) return;
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(screen.clientWidth * ratio));
+    const height = Math.max(1, Math.round(screen.clientHeight * ratio));
+    Module._tess_web_screen_size(width, height);
   }
 
   window.addEventListener('resize', draw);
+  // A new device pixel ratio (the window taken to another screen, a zoom) may leave the
+  // element's size in CSS pixels as it was.
+  function watchRatio() {
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    if (typeof query.addEventListener !== 'function') return;
+    query.addEventListener('change', () => {
+      draw();
+      watchRatio();
+    }, {once: true});
+  }
+  watchRatio();
   document.addEventListener('fullscreenchange', () => {
     if (document.fullscreenElement === null && navigator.keyboard) navigator.keyboard.unlock();
     api.fullscreen = document.fullscreenElement !== null;
@@ -589,11 +609,10 @@
   });
 
   function tap(clientX, clientY) {
-    if (api.state !== 'running' || frame === null) return;
+    if (api.state !== 'running' || !presented) return;
     const box = screen.getBoundingClientRect();
-    const x = Math.floor((clientX - box.left) / box.width * source.width);
-    const y = Math.floor((clientY - box.top) / box.height * source.height);
-    const kind = Module._tess_web_tap(x, y);
+    const kind = Module._tess_web_tap((clientX - box.left) / box.width,
+                                      (clientY - box.top) / box.height);
     if (kind < 2) {
       typeKeys([kind === 1 ? 'Enter' : ' ']);
       return;
@@ -838,12 +857,14 @@
     const now = new Date();
     const seconds = now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
     // The script's length in UTF-8 bytes goes with it: a NUL in it is the parser's to refuse.
-    const keyBytes = new TextEncoder().encode(keys).length;
+    // It goes in the program's memory, where it stays while the program runs.
+    const keyText = new TextEncoder().encode(keys);
     // ---- calm motion: the browser's reduced-motion wish, as --calm natively ----
     Module._tess_web_set_calm(window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0);
     // ---- end of calm motion ----
-    Module.ccall('tess_web_run', 'number', ['string', 'number', 'number'],
-                 [keys, keyBytes, seconds], {async: true}).then(ended);
+    const keyRoom = Module._tess_web_run_keys(keyText.length);
+    Module.HEAPU8.set(keyText, keyRoom);
+    Module.tessellonRun(keyRoom, keyText.length, seconds).then(ended);
   }
 
   function ended(status) {
@@ -872,6 +893,8 @@
   // cover, so that the opening tune is heard from its first note. A context that is allowed
   // but slow to start lifts the cover by itself when it runs.
   function ready() {
+    runtimeReady = true;
+    draw();
     loadingDone();
     if (library.ok) {
       // The server's length is the library's own only when it sent the file uncompressed.
@@ -904,6 +927,7 @@
       libraryWait: libraryWait,
       wantFrame: wantFrame,
       present: present,
+      card: keepCard,
       snapshot: keepSnapshot,
       waiting: waiting,
       sound: sound,
@@ -928,7 +952,7 @@
           .then((program) => instantiateProgram(program, imports))
           .then((result) => receive(result.instance, result.module), (error) => {
             loadingFailed();
-            note('the program ' + addressOf('tessellon.wasm') + ' could not be loaded (' +
+            note('the program ' + addressOf(programName + '.wasm') + ' could not be loaded (' +
                  error.message + '); reload the page to try again');
           });
       return {};
@@ -948,4 +972,14 @@
     }],
     onRuntimeInitialized: ready,
   };
+
+  // The program's script of the build chosen, which finds the Module above.
+  const programScript = document.createElement('script');
+  programScript.src = programName + '.js';
+  programScript.addEventListener('error', () => {
+    loadingFailed();
+    note('the program ' + addressOf(programName + '.js') + ' could not be loaded; reload the ' +
+         'page to try again');
+  });
+  document.body.appendChild(programScript);
 })();

@@ -6,8 +6,10 @@
 
 const kBuild = '@TESS_WEB_BUILD_ID@';
 const kCache = 'tessellon-' + kBuild;
+// Both builds of the program: the browser may be updated to one that runs the other.
 const kFiles = [
-  'index.html', 'page.js', 'tessellon.js', 'tessellon.wasm', 'iter.gxl',
+  'index.html', 'page.js', 'tessellon.js', 'tessellon.wasm', 'tessellon-jspi.js',
+  'tessellon-jspi.wasm', 'iter.gxl',
   'manifest.webmanifest', 'icon-128.png', 'icon-192.png', 'icon-256.png', 'icon-512.png',
   'icon-maskable-512.png',
 ];

@@ -8,12 +8,17 @@ extern "C" {
 
 // Gives the browser the thread for up to `ms` milliseconds (negative: until woken), so that
 // it draws, plays and takes keys meanwhile; a key or a click wakes it early. The only call
-// that suspends the program (Asyncify unwinds and later rewinds its stack).
+// that suspends the program (Asyncify unwinds and later rewinds its stack; under JSPI the
+// browser keeps it as it stands).
 void tess_js_nap(double ms);
 // The program ran and may have drawn: the page wants a frame at its next animation frame.
 void tess_js_want_frame();
-// Puts a frame of `width` x `height` RGBA pixels on the page's canvas.
+// Puts a frame of `width` x `height` RGBA pixels on the page's canvas as it is: the card's
+// frame scaled to the canvas's size.
 void tess_js_present(const uint8_t* rgba, int width, int height);
+// Hands the page the card's frame last shown, `width` x `height` RGBA pixels at its own size
+// (for tests; none when width is 0).
+void tess_js_card(const uint8_t* rgba, int width, int height);
 // Hands the page the screen as colour numbers (width x height) with the 16 RGB triples they
 // show now.
 void tess_js_snapshot(int bios_mode, int width, int height, const uint8_t* pixels,

@@ -17,6 +17,7 @@
 #include "host/session.h"
 #include "machine/machine.h"
 #include "output/card_watch.h"
+#include "output/scaler.h"
 #include "web_audio.h"
 #include "web_bridge.h"
 #include "web_keys.h"
@@ -37,7 +38,15 @@ struct Page {
   std::vector<uint8_t> pixels;
   uint8_t palette[16][3] = {};
   CardWatch watch;             // what the canvas shows
-  std::vector<uint32_t> rgba;  // the canvas's bytes, R, G, B, A a pixel
+  std::vector<uint32_t> rgba;  // the card's frame last shown, R, G, B, A a pixel
+  int frame_w = 0;
+  int frame_h = 0;
+  // The screen canvas's size in the device's pixels, as the page tells it (0: the frame's own),
+  // and the frame scaled sharp to it, the bytes the page puts on the canvas as they are.
+  int screen_w = 0;
+  int screen_h = 0;
+  Scaler scaler;
+  std::vector<uint32_t> shown;
 };
 
 Page& page() {
@@ -94,6 +103,15 @@ int highlighted_tile(const std::vector<uint8_t>& screen, const ModeInfo& mode) {
     }
   }
   return found;
+}
+
+// The kept frame scaled to the screen canvas's size and handed to the page.
+void present(Page& p) {
+  const int w = p.screen_w > 0 ? p.screen_w : p.frame_w;
+  const int h = p.screen_h > 0 ? p.screen_h : p.frame_h;
+  p.shown.resize(static_cast<size_t>(w) * h);
+  p.scaler.scale(p.rgba.data(), p.frame_w, p.frame_h, p.shown.data(), w, h, w);
+  tess_js_present(reinterpret_cast<uint8_t*>(p.shown.data()), w, h);
 }
 
 void scan(Page& p) {
@@ -177,14 +195,17 @@ EMSCRIPTEN_KEEPALIVE const char* tess_web_transport(int action) {
   return line.c_str();
 }
 
-// What a tap at (x, y) of the screen shown now types: 0 Space; 1 Enter (the puzzle's prompt
-// asks for it, and on the book's menu away from the tiles it chooses the highlighted one);
+// What a tap at (x, y) of the screen shown now types, x and y the fractions of the picture's
+// width and height from its upper-left corner: 0 Space; 1 Enter (the puzzle's prompt asks
+// for it, and on the book's menu away from the tiles it chooses the highlighted one);
 // 2 + 4 + N on a tile of the menu: N arrows there (N < 0: Left), as few as the menu's
 // wrapping allows, and then Enter.
-EMSCRIPTEN_KEEPALIVE int tess_web_tap(int x, int y) {
+EMSCRIPTEN_KEEPALIVE int tess_web_tap(double across, double down) {
   Page& p = page();
   scan(p);
   const ModeInfo& mode = p.machine.video.mode();
+  const int x = static_cast<int>(across * mode.width);
+  const int y = static_cast<int>(down * mode.height);
   if (!shows_book_menu(p.machine.video)) {
     return shows_text(p.pixels, mode, kPuzzlePrompt, kPuzzlePromptX, kPuzzlePromptY) ? 1 : 0;
   }
@@ -218,8 +239,9 @@ EMSCRIPTEN_KEEPALIVE const char* tess_web_screen_words() {
   return text.c_str();
 }
 
-// The page's animation frame: puts the card's shown page on the canvas when the program ran
-// and the screen changed since the last frame, or always with `force`. 1 when it presented.
+// The page's animation frame: puts the card's shown page on the canvas, scaled to its size,
+// when the program ran and the screen changed since the last frame, or always with `force`.
+// 1 when it presented.
 EMSCRIPTEN_KEEPALIVE int tess_web_frame(int force) {
   Page& p = page();
   const bool ran = p.port != nullptr && p.port->take_activity();
@@ -228,12 +250,35 @@ EMSCRIPTEN_KEEPALIVE int tess_web_frame(int force) {
     std::lock_guard<std::mutex> hold(p.machine.video.lock());
     if (!p.watch.update(p.machine.video) && force == 0) return 0;
   }
-  // Straight to the canvas's bytes, by the card's vector scan-out.
+  // Straight to the canvas's byte order, by the card's vector scan-out; kept, so that a new
+  // size of the canvas is drawn from it without the program.
   const ModeInfo& mode = p.machine.video.mode();
+  p.frame_w = mode.width;
+  p.frame_h = mode.height;
   p.rgba.resize(static_cast<size_t>(mode.width) * mode.height);
   p.machine.video.scanout_rgba(reinterpret_cast<uint8_t*>(p.rgba.data()));
-  tess_js_present(reinterpret_cast<uint8_t*>(p.rgba.data()), mode.width, mode.height);
+  present(p);
   return 1;
+}
+
+// The screen canvas is `width` x `height` of the device's pixels now (the element's size
+// times the device's pixel ratio): the frame shown is drawn again at that size. 1 when it
+// presented.
+EMSCRIPTEN_KEEPALIVE int tess_web_screen_size(int width, int height) {
+  Page& p = page();
+  if (width <= 0 || height <= 0) return 0;
+  const bool changed = width != p.screen_w || height != p.screen_h;
+  p.screen_w = width;
+  p.screen_h = height;
+  if (!changed || p.rgba.empty()) return 0;
+  present(p);
+  return 1;
+}
+
+// The card's frame last shown, at its own size, handed to the page through tess_js_card.
+EMSCRIPTEN_KEEPALIVE void tess_web_card() {
+  Page& p = page();
+  tess_js_card(reinterpret_cast<uint8_t*>(p.rgba.data()), p.frame_w, p.frame_h);
 }
 
 // The screen as shown now, handed to the page through tess_js_snapshot.

@@ -12,7 +12,7 @@
 
 #include "frame_source.h"
 #include "machine/video_card.h"
-#include "scaler.h"
+#include "output/scaler.h"
 
 namespace pc::sdl {
 

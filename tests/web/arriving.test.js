@@ -6,53 +6,12 @@
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const {after, before, describe, test} = require('node:test');
 const b = require('./browser.js');
+const {library, kFirst, heldServer} = require('./held_library.js');
 const {assertSameScreen} = require('./screens.js');
-
-const library = fs.readFileSync(path.join(b.webBuild, 'iter.gxl'));
-// The opening's picture is the library's first entry; the kit reads up to its picture buffer
-// (the book's is 24 KiB) past a picture's end in one go. What the server sends before it
-// holds the rest back: the opening must need no more.
-const kFirst = Math.min(library.length,
-                        library.readUInt32LE(128 + 14) + library.readUInt32LE(128 + 18) + 24576);
-
-// The page's files, with iter.gxl sent up to kFirst and then held until `release()` (the rest)
-// or `cut()` (the connection dropped).
-function heldServer() {
-  const held = [];
-  const server = http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://x').pathname.replace(/^\/+/, '') || 'index.html';
-    const file = path.join(b.webBuild, name);
-    if (name.includes('..') || !fs.existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    const type = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-    response.writeHead(200, {'Content-Type': type[path.extname(name)] || 'application/octet-stream',
-                             'Cache-Control': 'no-store', 'Content-Length': fs.statSync(file).size});
-    if (name !== 'iter.gxl') {
-      response.end(fs.readFileSync(file));
-      return;
-    }
-    response.write(library.subarray(0, kFirst));
-    held.push(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
-    url: `http://127.0.0.1:${server.address().port}/`,
-    held: () => held.length,
-    release: () => held.splice(0).forEach((r) => r.end(library.subarray(kFirst))),
-    cut: () => held.splice(0).forEach((r) => r.socket.destroy()),
-    close: () => new Promise((done) => {
-      held.splice(0).forEach((r) => r.socket.destroy());
-      server.close(done);
-    }),
-  })));
-}
 
 async function openPage(browser, url) {
   const page = await browser.newPage();
@@ -87,25 +46,29 @@ describe('the picture library as it arrives', () => {
     await server.close();
   });
 
-  test('a picture still on its way is waited for, the progress shown, then as natively',
-       async () => {
-         // The Cantor set's first board lies past what was sent.
-         const keys = 'space enter';
-         const native = b.nativeRun(keys);
-         const server = await heldServer();
-         const page = await openPage(browser, server.url + '?keys=' + encodeURIComponent(keys));
-         await page.waitForFunction(() => !document.getElementById('progress').hidden &&
-             Module.tessellon.state === 'running', {timeout: b.kPlayTimeout});
-         assert.equal(await page.evaluate(() => Module.tessellon.keyWaits), 0);
-         server.release();
-         await b.untilWaiting(page, 1);
-         assertSameScreen(await b.screenOf(page), native.screens.at(-1), keys);
-         assert.equal(await progressShown(page), false, 'the progress steps aside again');
-         assert.deepEqual(await page.evaluate(() => Module.tessellon.notes), []);
-         assert.deepEqual(page.thrown, []);
-         await page.close();
-         await server.close();
-       });
+  for (const build of b.kBuilds) {
+    test('a picture still on its way is waited for, the progress shown, then as natively, ' +
+         `on the ${build.name} build`, async () => {
+      // The Cantor set's first board lies past what was sent.
+      const keys = 'space enter';
+      const native = b.nativeRun(keys);
+      const server = await heldServer();
+      const page = await openPage(browser, server.url + build.query + 'keys=' +
+                                  encodeURIComponent(keys));
+      await page.waitForFunction(() => !document.getElementById('progress').hidden &&
+          Module.tessellon.state === 'running', {timeout: b.kPlayTimeout});
+      assert.equal(await page.evaluate(() => Module.tessellon.build), build.name);
+      assert.equal(await page.evaluate(() => Module.tessellon.keyWaits), 0);
+      server.release();
+      await b.untilWaiting(page, 1);
+      assertSameScreen(await b.screenOf(page), native.screens.at(-1), keys);
+      assert.equal(await progressShown(page), false, 'the progress steps aside again');
+      assert.deepEqual(await page.evaluate(() => Module.tessellon.notes), []);
+      assert.deepEqual(page.thrown, []);
+      await page.close();
+      await server.close();
+    });
+  }
 
   test('a download cut off on the way reads as a library cut short, with one note',
        async () => {

@@ -109,6 +109,14 @@ async function open(browser, url, beforeLoad = null) {
 // failure.
 const kPlayTimeout = 300000;
 
+// The page's two builds, and the start of a query that takes each: the JSPI one as the
+// browser is (Chromium has JSPI), the Asyncify one (what browsers without JSPI run) by
+// ?asyncify. Append key=value pairs.
+const kBuilds = [
+  {name: 'jspi', query: '?'},
+  {name: 'asyncify', query: '?asyncify&'},
+];
+
 // Waits until the program blocks on a key read with the key script used up.
 async function untilWaiting(page, keyWaits = 1) {
   await page.waitForFunction(
@@ -117,8 +125,11 @@ async function untilWaiting(page, keyWaits = 1) {
       {timeout: kPlayTimeout}, keyWaits);
 }
 
-// The page's screen now: colour numbers and palette, and whether the canvas shows exactly
-// those colours (each pixel of the card's frame is the RGB of its colour number).
+// The page's screen now: colour numbers and palette, whether the card's frame last shown
+// is exactly those colours (each pixel the RGB of its colour number), and whether the
+// screen canvas shows that picture at its own size: every device pixel that lies inside one
+// emulated pixel is that pixel's colour exactly, and every one that an edge crosses is the mix
+// of the pixels under it by the area each covers, within rounding (2 of 255).
 async function screenOf(page) {
   // Two animation frames: the latest card state is on the canvas by then.
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() =>
@@ -133,10 +144,45 @@ async function screenOf(page) {
       canvasMatches = rgba[i * 4] === rgb[0] && rgba[i * 4 + 1] === rgb[1] &&
           rgba[i * 4 + 2] === rgb[2] && rgba[i * 4 + 3] === 255;
     }
+    const screen = document.getElementById('screen');
+    const sw = shot.width;
+    const sh = shot.height;
+    const dw = screen.width;
+    const dh = screen.height;
+    const shown = screen.getContext('2d').getImageData(0, 0, dw, dh).data;
+    // The emulated pixels under device pixel j of an axis (first, last) and how much of it
+    // emulated pixel i covers, 0..1.
+    const under = (j, src, dst) => [Math.floor(j * src / dst),
+      Math.floor(((j + 1) * src - 1) / dst)];
+    const cover = (i, j, src, dst) => Math.max(0, Math.min((j + 1) * src / dst, i + 1) -
+                                                  Math.max(j * src / dst, i)) * dst / src;
+    let screenFault = '';
+    for (let y = 0; screenFault === '' && y < dh; y++) {
+      const [y0, y1] = under(y, sh, dh);
+      for (let x = 0; screenFault === '' && x < dw; x++) {
+        const [x0, x1] = under(x, sw, dw);
+        const at = (y * dw + x) * 4;
+        const exact = x0 === x1 && y0 === y1;
+        for (let k = 0; k < 3; k++) {
+          let want = exact ? shot.palette[shot.pixels[y0 * sw + x0]][k] : 0;
+          for (let sy = y0; !exact && sy <= y1; sy++) {
+            for (let sx = x0; sx <= x1; sx++) {
+              want += cover(sx, x, sw, dw) * cover(sy, y, sh, dh) *
+                  shot.palette[shot.pixels[sy * sw + sx]][k];
+            }
+          }
+          if (exact ? shown[at + k] !== want : Math.abs(shown[at + k] - want) > 2) {
+            screenFault = `at ${x},${y} of ${dw}x${dh} channel ${k} is ${shown[at + k]}, ` +
+                `not ${exact ? '' : 'about '}${want.toFixed(1)}`;
+          }
+        }
+        if (shown[at + 3] !== 255) screenFault = `at ${x},${y} of ${dw}x${dh} not opaque`;
+      }
+    }
     let binary = '';
     for (let i = 0; i < shot.pixels.length; i++) binary += String.fromCharCode(shot.pixels[i]);
     return {mode: shot.mode, width: shot.width, height: shot.height, palette: shot.palette,
-            pixels: btoa(binary), canvasMatches};
+            pixels: btoa(binary), canvasMatches: canvasMatches && screenFault === '', screenFault};
   }).then((s) => ({...s, pixels: Buffer.from(s.pixels, 'base64')}));
 }
 
@@ -156,8 +202,8 @@ function setUp(options = {}) {
   return env;
 }
 
-module.exports = {setUp, repo, webBuild, nativeBuild, serve, findChromium, launch, open, untilWaiting,
-                  screenOf, execFileSync, kPlayTimeout};
+module.exports = {setUp, repo, webBuild, nativeBuild, serve, findChromium, launch, open,
+                  untilWaiting, screenOf, execFileSync, kPlayTimeout, kBuilds};
 
 // The native headless run of the same key script in `folder` (the picture library as it is
 // there), with the machine's `extra` options (--calm, say): its exit status and the

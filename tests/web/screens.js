@@ -4,7 +4,8 @@
 const assert = require('node:assert/strict');
 
 // Compares a page screen with a native snapshot: the colour numbers byte for byte, the
-// palette entry for entry, and the canvas showing exactly those colours.
+// palette entry for entry, the card's frame showing exactly those colours and the screen
+// canvas that frame scaled to its size.
 function assertSameScreen(web, native, what) {
   assert.equal(web.mode, native.mode, `${what}: BIOS mode`);
   assert.deepEqual([web.width, web.height], [native.width, native.height], `${what}: size`);
@@ -15,6 +16,7 @@ function assertSameScreen(web, native, what) {
                 `y ${Math.floor(first / web.width)}: page ${web.pixels[first]}, ` +
                 `native ${native.pixels[first]}`);
   }
+  assert.equal(web.screenFault, '', `${what}: the screen canvas shows the picture scaled`);
   assert.ok(web.canvasMatches, `${what}: the canvas shows the colours of the colour numbers`);
 }
 

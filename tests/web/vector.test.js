@@ -10,7 +10,7 @@ const {spawnSync} = require('node:child_process');
 const {test} = require('node:test');
 const b = require('./browser.js');
 
-test('the vector decode, scan-out, copies, lines and fill give the plain results', () => {
+test('the vector decode, scan-out, copies, lines, fill and scaler give the plain results', () => {
   const program = path.join(b.webBuild, 'tests', 'wasm', 'test_vector_paths.js');
   assert.ok(fs.existsSync(program), `${program} is built`);
   const run = spawnSync(process.execPath, [program], {encoding: 'utf8', timeout: 120000});
@@ -19,7 +19,8 @@ test('the vector decode, scan-out, copies, lines and fill give the plain results
   for (const name of ['RunLength.VectorDecodersFollowTheRules',
     'RunLength.VectorDecodersGiveThePlainBytesOnLongStreams',
     'VideoCard.FastConversionsMatchAPixelAtATimeOnRandomPlanes',
-    'Planar.VectorColoursMatchThePlainLoopAtEveryLength']) {
+    'Planar.VectorColoursMatchThePlainLoopAtEveryLength',
+    'Scaler.TheVectorPathEqualsThePlainOne']) {
     assert.match(run.stdout, new RegExp(`\\[       OK \\] ${name.replace('.', '\\.')}`),
         `${name} ran and passed`);
   }

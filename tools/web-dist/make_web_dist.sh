@@ -11,7 +11,8 @@ web=$(cd "${1:?usage: make_web_dist.sh WEB_BUILD OUT_DIR}" && pwd)
 out=${2:?usage: make_web_dist.sh WEB_BUILD OUT_DIR}
 version=$(head -n 1 "$source_dir/VERSION")
 name=tessellon-web-$version
-for f in index.html page.js tessellon.js tessellon.wasm iter.gxl; do
+for f in index.html page.js tessellon.js tessellon.wasm tessellon-jspi.js tessellon-jspi.wasm \
+    iter.gxl; do
   [ -f "$web/$f" ] || { echo "make_web_dist.sh: $web/$f is missing (make web first)" >&2; exit 1; }
 done
 # The page's files are the folder's top-level web files; the rest is CMake's.

@@ -1,4 +1,4 @@
-// The window's own scaler: whole multiples repeat each pixel exactly; other sizes keep every
+// The back ends' own scaler: whole multiples repeat each pixel exactly; other sizes keep every
 // emulated pixel's edges within one host pixel, the host pixels that an edge crosses mixed
 // by the area each side covers; the rows' pitch is kept.
 #include <gtest/gtest.h>
@@ -7,9 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "scaler.h"
+#include "output/scaler.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct Scaled {
 Scaled scale(const std::vector<uint32_t>& src, int sw, int sh, int dw, int dh, bool vector = true) {
   Scaled out{dw, dh, dw + 3, {}};
   out.pixels.assign(static_cast<size_t>(out.pitch) * dh, kCanary);
-  pc::sdl::Scaler scaler(vector);
+  pc::Scaler scaler(vector);
   scaler.scale(src.data(), sw, sh, out.pixels.data(), dw, dh, out.pitch);
   return out;
 }
@@ -142,44 +143,127 @@ TEST(Scaler, OtherSizesMixOnlyTheHostPixelsAnEdgeCrosses) {
   }
 }
 
-// The AVX2 path gives the plain path's pixels exactly, at whole multiples and between them,
-// odd widths, sizes a pixel apart from the source (where eight output pixels reach past
-// eight input pixels and are gathered) and shrinks; every row's end, where the last eight
-// may not fill a step, stays inside the row. One scaler scales every size in turn, so that
-// a change of size rebuilds its tables.
+// Scales `src` with both paths, and checks that the vector one wrote the plain one's pixels
+// and nothing else (the padding between rows too).
+void expect_paths_agree(pc::Scaler& plain, pc::Scaler& vector, const std::vector<uint32_t>& src,
+                        int sw, int sh, int dw, int dh) {
+  const int pitch = dw + 5;
+  std::vector<uint32_t> want(static_cast<size_t>(pitch) * dh, kCanary);
+  std::vector<uint32_t> got(want.size(), kCanary);
+  plain.scale(src.data(), sw, sh, want.data(), dw, dh, pitch);
+  vector.scale(src.data(), sw, sh, got.data(), dw, dh, pitch);
+  for (int y = 0; y < dh; ++y) {
+    for (int x = 0; x < pitch; ++x) {
+      const size_t i = static_cast<size_t>(y) * pitch + x;
+      ASSERT_EQ(got[i], want[i]) << "at " << x << "," << y;
+    }
+  }
+}
+
+// The vector path (AVX2 natively, WebAssembly SIMD in the page's build of this test) gives the
+// plain path's pixels exactly, at whole multiples and between them, odd widths, sizes a pixel
+// apart from the source (where eight output pixels reach past eight input pixels and are
+// gathered) and shrinks; every row's end, where the last eight may not fill a step, stays
+// inside the row. The page's kernels for a grow of 5:4, 5:2 and 3:2 across, at the menu's 640 x
+// 350 and the page's usual 800 x 600, 1600 x 1200 and 960 x 720, and for whole multiples up to
+// four: with a few pixels past their last whole period (done by the plain loops), a row of one
+// period, and one too short for any. One scaler scales every size in turn, so that a change of
+// size rebuilds its tables.
 TEST(Scaler, TheVectorPathEqualsThePlainOne) {
-  pc::sdl::Scaler plain(false);
-  pc::sdl::Scaler vector;
-  if (!vector.vector()) GTEST_SKIP() << "no AVX2 on this processor";
+  pc::Scaler plain(false);
+  pc::Scaler vector;
+  if (!vector.vector()) GTEST_SKIP() << "no vector path on this processor";
   ASSERT_FALSE(plain.vector());
   struct Case {
     int sw, sh, dw, dh;
   };
   const Case cases[] = {
-      {640, 480, 640, 480},   {640, 480, 1280, 960},  {640, 480, 1920, 1440},
-      {640, 480, 960, 720},   {640, 480, 1440, 1080}, {640, 480, 1920, 1080},
-      {640, 480, 2560, 1440}, {640, 480, 1366, 1025}, {640, 480, 641, 481},
-      {640, 480, 647, 485},   {640, 480, 1001, 751},  {640, 480, 500, 375},
-      {640, 350, 1440, 1080}, {640, 350, 1280, 700},  {640, 350, 959, 719},
-      {640, 350, 1920, 1440}, {320, 200, 960, 600},   {320, 200, 1440, 1080},
-      {320, 200, 321, 241},   {320, 200, 2559, 1919}, {640, 200, 1440, 1080},
-      {8, 6, 13, 9},          {3, 2, 17, 5},          {1, 1, 9, 7},
+      {640, 350, 800, 600},   {640, 350, 1600, 1200}, {640, 480, 800, 600},
+      {640, 200, 1600, 1200}, {644, 350, 805, 600},   {644, 350, 1610, 1200},
+      {16, 4, 20, 5},         {20, 3, 25, 4},         {8, 2, 20, 5},
+      {12, 2, 30, 7},         {4, 3, 5, 4},           {644, 350, 1288, 700},
+      {642, 350, 1926, 1050}, {6, 2, 6, 3},           {5, 3, 20, 6},
+      {644, 350, 966, 600},   {640, 480, 640, 480},   {640, 480, 1280, 960},
+      {640, 480, 1920, 1440}, {640, 480, 960, 720},   {640, 480, 1440, 1080},
+      {640, 480, 1920, 1080}, {640, 480, 2560, 1440}, {640, 480, 1366, 1025},
+      {640, 480, 641, 481},   {640, 480, 647, 485},   {640, 480, 1001, 751},
+      {640, 480, 500, 375},   {640, 350, 1440, 1080}, {640, 350, 1280, 700},
+      {640, 350, 959, 719},   {640, 350, 1920, 1440}, {320, 200, 960, 600},
+      {320, 200, 1440, 1080}, {320, 200, 321, 241},   {320, 200, 2559, 1919},
+      {640, 200, 1440, 1080}, {8, 6, 13, 9},          {3, 2, 17, 5},
+      {1, 1, 9, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.dw) +
                  "x" + std::to_string(c.dh));
     const std::vector<uint32_t> src = random_frame(c.sw, c.sh, static_cast<uint32_t>(c.dw));
-    const int pitch = c.dw + 5;
-    std::vector<uint32_t> want(static_cast<size_t>(pitch) * c.dh, kCanary);
-    std::vector<uint32_t> got(want.size(), kCanary);
-    plain.scale(src.data(), c.sw, c.sh, want.data(), c.dw, c.dh, pitch);
-    vector.scale(src.data(), c.sw, c.sh, got.data(), c.dw, c.dh, pitch);
-    for (int y = 0; y < c.dh; ++y) {
-      for (int x = 0; x < pitch; ++x) {
-        const size_t i = static_cast<size_t>(y) * pitch + x;
-        ASSERT_EQ(got[i], want[i]) << "at " << x << "," << y;
-      }
+    expect_paths_agree(plain, vector, src, c.sw, c.sh, c.dw, c.dh);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Every byte after every byte, once, the bytes taken round: each byte a alone and then after
+// each larger byte b, a b, in order (0, 0 1, 0 2, ... 0 255, 1, 1 2, ...), 65,536 bytes.
+std::vector<uint8_t> every_pair_of_bytes() {
+  std::vector<uint8_t> s;
+  for (int a = 0; a < 256; ++a) {
+    s.push_back(static_cast<uint8_t>(a));
+    for (int b = a + 1; b < 256; ++b) {
+      s.push_back(static_cast<uint8_t>(a));
+      s.push_back(static_cast<uint8_t>(b));
     }
+  }
+  return s;
+}
+
+// A frame of 65,536 pixels in which every byte is next to every byte along rows (`down`
+// false) or columns (true), in the places of a run of four that a pixel can have: channel c
+// of the n-th pixel along is byte n + 16385 c of every_pair_of_bytes() (taken round), so that
+// each channel starts one place further on. Only the pairs across a row's or column's end,
+// the last of its runs, are missing; they are in the other channels.
+std::vector<uint32_t> every_pair_frame(int w, int h, bool down) {
+  const std::vector<uint8_t> s = every_pair_of_bytes();
+  std::vector<uint32_t> frame(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const size_t n = down ? static_cast<size_t>(x) * h + y : static_cast<size_t>(y) * w + x;
+      uint32_t px = 0;
+      for (int c = 0; c < 4; ++c) px |= uint32_t{s[(n + 16385u * c) % s.size()]} << (8 * c);
+      frame[static_cast<size_t>(y) * w + x] = px;
+    }
+  }
+  return frame;
+}
+
+// The mixes match the plain loops' for every pair of bytes, not only for the few pairs of a
+// 16-colour frame: across and down, at each weight that the page's 5:4, 5:2 and 3:2 kernels
+// take (quarters and halves) and at the weights of sizes with no kernel (and so at the wrong
+// rounding of a mix that is only close).
+TEST(Scaler, TheVectorPathMixesEveryPairOfBytesAsThePlainOne) {
+  pc::Scaler plain(false);
+  pc::Scaler vector;
+  if (!vector.vector()) GTEST_SKIP() << "no vector path on this processor";
+  const std::vector<uint8_t> s = every_pair_of_bytes();
+  std::vector<bool> seen(65536);
+  for (size_t i = 0; i < s.size(); ++i) seen[s[i] * 256 + s[(i + 1) % s.size()]] = true;
+  ASSERT_EQ(std::count(seen.begin(), seen.end(), true), 65536) << "a pair is missing";
+  struct Case {
+    bool down;
+    int sw, sh, dw, dh;
+  };
+  // A grow of 5:4 mixes the pixels at places 0, 1 and 2 of each run of four by three, two and
+  // one quarters, 5:2 and 3:2 those at 0 and 2 by halves; 1100 and 1111 take many other
+  // weights.
+  const Case cases[] = {
+      {false, 1024, 64, 1280, 80}, {false, 1024, 64, 2560, 160}, {false, 1024, 64, 1536, 96},
+      {false, 1024, 64, 1100, 69}, {true, 64, 1024, 64, 1280},   {true, 64, 1024, 64, 2560},
+      {true, 64, 1024, 80, 1111},  {true, 64, 1024, 96, 1536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.down ? "down " : "across ") + std::to_string(c.sw) + "x" +
+                 std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" + std::to_string(c.dh));
+    expect_paths_agree(plain, vector, every_pair_frame(c.sw, c.sh, c.down), c.sw, c.sh, c.dw, c.dh);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -1,9 +1,11 @@
-#include "scaler.h"
+#include "output/scaler.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace pc::sdl {
+#include "scaler_vector.h"
+
+namespace pc {
 
 namespace {
 
@@ -31,15 +33,6 @@ void blend_bytes(const uint8_t* a, const uint8_t* b, unsigned w, uint8_t* out, s
   }
   for (; i < n; ++i)
     out[i] = static_cast<uint8_t>((a[i] * (kFullWeight - w) + b[i] * w + 128) >> 8);
-}
-
-// Two pixels mixed, all four channels at once in two words of two 16-bit lanes.
-inline uint32_t blend_pixel(uint32_t a, uint32_t b, uint32_t w) {
-  const uint32_t v = kFullWeight - w;
-  const uint32_t rb = ((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w + 0x800080u) >> 8 & 0xFF00FFu;
-  const uint32_t ag =
-      ((a >> 8 & 0xFF00FFu) * v + (b >> 8 & 0xFF00FFu) * w + 0x800080u) & 0xFF00FF00u;
-  return rb | ag;
 }
 
 uint32_t mix_taps(const uint32_t* px, int count, const uint16_t* weight, int stride) {
@@ -109,7 +102,14 @@ void Scaler::prepare(int src_w, int src_h, int dst_w, int dst_h) {
     std::fill_n(&lane_weight_[static_cast<size_t>(j) * 4], 4, w);
   }
   octets_.clear();
-  if (vector_ && (whole_x_ > 0 || blend_x_)) {
+  period_kernel_ = -1;
+#if defined(__wasm_simd128__)
+  if (vector_ && blend_x_) {
+    period_kernel_ =
+        scaler_vector::period_kernel(x_, src_w, dst_w, &period_blocks_, &period_pixels_);
+  }
+#endif
+  if (vector_ && period_kernel_ < 0 && (whole_x_ > 0 || blend_x_)) {
     const bool blend = whole_x_ == 0;
     octets_.resize((static_cast<size_t>(dst_w) + 7) / 8);
     for (size_t k = 0; k < octets_.size(); ++k) {
@@ -122,11 +122,21 @@ void Scaler::prepare(int src_w, int src_h, int dst_w, int dst_h) {
         o.index[i] = x_.first[j];
         span = std::max(span, x_.first[j] - x_.first[j0]);
         const uint16_t w = x_.count[j] == 2 ? x_.weight[static_cast<size_t>(j) * kMaxTaps + 1] : 0;
-        std::fill_n(&o.weight[(i % 4) / 2 * 16 + i / 4 * 8 + i % 2 * 4], 4, w);
+        std::fill_n(&o.weight[octet_weight_lane(i)], kOctetWeightLanes,
+                    static_cast<uint16_t>(w * kOctetWeightUnit));
       }
-      if (span <= 7 && x_.first[j0] + 8 + (blend ? 1 : 0) <= src_w) {
+      // Each half's four pixels lie within the four input pixels from its first (and the one
+      // after, for a blend), for a path that takes four at a time.
+      const bool halves = o.index[3] - o.index[0] <= 3 && o.index[7] - o.index[4] <= 3 &&
+                          o.index[4] + 4 + (blend ? 1 : 0) <= src_w;
+      if (span <= 7 && halves && x_.first[j0] + 8 + (blend ? 1 : 0) <= src_w) {
         o.base = x_.first[j0];
         for (int32_t& index : o.index) index -= o.base;
+        for (int i = 0; i < 8; ++i) {
+          for (int b = 0; b < 4; ++b) {
+            o.pick[4 * i + b] = static_cast<uint8_t>(4 * (o.index[i] - o.index[i / 4 * 4]) + b);
+          }
+        }
       }
     }
   }
@@ -137,22 +147,28 @@ void Scaler::prepare(int src_w, int src_h, int dst_w, int dst_h) {
 
 void Scaler::blend_rows(const uint8_t* a, const uint8_t* b, unsigned w, uint8_t* out,
                         size_t n) const {
-  if (vector_) return avx2::blend_bytes(a, b, w, out, n);
+  if (vector_) return scaler_vector::blend_bytes(a, b, w, out, n);
   blend_bytes(a, b, w, out, n);
 }
 
 void Scaler::scale_row(const uint32_t* src, uint32_t* out) const {
   if (!octets_.empty()) {
     const int count = static_cast<int>(octets_.size());
-    if (whole_x_ > 0) return avx2::repeat_row(src, src_w_, octets_.data(), count, out);
-    return avx2::blend_row(src, src_w_, octets_.data(), count, out);
+    if (whole_x_ > 0) return scaler_vector::repeat_row(src, src_w_, octets_.data(), count, out);
+    return scaler_vector::blend_row(src, src_w_, octets_.data(), count, out);
   }
-  if (whole_x_ > 0) {
+  if (whole_x_ > 0 && period_kernel_ < 0) {
     const int f = whole_x_;
     for (int i = 0; i < src_w_; ++i) std::fill_n(out + i * f, f, src[i]);
     return;
   }
   int j = 0;
+#if defined(__wasm_simd128__)
+  if (period_kernel_ >= 0) {
+    scaler_vector::period_row(period_kernel_, src, period_blocks_, out);
+    j = period_pixels_;
+  }
+#endif
   if (blend_x_) {
     // Four output pixels at a time, each the mix of its two input pixels.
     for (; j + 4 <= dst_w_; j += 4) {
@@ -194,19 +210,37 @@ void Scaler::scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst, int
   std::fill(row_of_.begin(), row_of_.end(), -1);
   const size_t bytes = static_cast<size_t>(dst_w) * 4;
   const uint32_t* across[kMaxTaps] = {};
+  // Where each source row in rows_'s slots was scaled to: its slot, or, in the page, the
+  // output row it went straight to (a row that writes no pixel past dst_w, the first time it
+  // is shown whole); each output row is written once, so it holds the row to the end. The
+  // window's output is a locked texture, which may be slow to read back: there the output is
+  // only written.
+#if defined(__EMSCRIPTEN__)
+  const bool exact = octets_.empty();
+#else
+  const bool exact = false;
+#endif
+  const uint32_t* row_at[kMaxTaps] = {};
   for (int y = 0; y < dst_h; ++y) {
     const int first = y_.first[y];
     const int n = y_.count[y];
+    uint32_t* out = dst + static_cast<size_t>(y) * dst_pitch;
+    if (n == 1 && exact && row_of_[first % kMaxTaps] != first) {
+      scale_row(src + static_cast<size_t>(first) * src_w, out);
+      row_of_[first % kMaxTaps] = first;
+      row_at[first % kMaxTaps] = out;
+      continue;
+    }
     for (int t = 0; t < n; ++t) {
       const int r = first + t;
-      uint32_t* slot = &rows_[static_cast<size_t>(r % kMaxTaps) * row_stride_];
       if (row_of_[r % kMaxTaps] != r) {
+        uint32_t* slot = &rows_[static_cast<size_t>(r % kMaxTaps) * row_stride_];
         scale_row(src + static_cast<size_t>(r) * src_w, slot);
         row_of_[r % kMaxTaps] = r;
+        row_at[r % kMaxTaps] = slot;
       }
-      across[t] = slot;
+      across[t] = row_at[r % kMaxTaps];
     }
-    uint32_t* out = dst + static_cast<size_t>(y) * dst_pitch;
     const uint16_t* w = &y_.weight[static_cast<size_t>(y) * kMaxTaps];
     if (n == 1) {
       std::memcpy(out, across[0], bytes);
@@ -224,4 +258,4 @@ void Scaler::scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst, int
   }
 }
 
-}  // namespace pc::sdl
+}  // namespace pc

@@ -1,14 +1,14 @@
 // Eight output pixels a step: their input pixels fetched by one load and a permute (or a
 // gather where they do not lie within eight), the four channels of each widened to 16-bit
 // lanes, mixed, and narrowed again.
-#include "scaler_avx2.h"
+#include "scaler_vector.h"
 
 #include "machine/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-namespace pc::sdl {
+namespace pc {
 
 namespace {
 
@@ -50,7 +50,7 @@ bool vector_scaler_available() {
   return kAvx2;
 }
 
-namespace avx2 {
+namespace scaler_vector {
 
 __attribute__((target("avx2"))) void repeat_row(const uint32_t* src, int, const Octet* octets,
                                                 int count, uint32_t* out) {
@@ -89,26 +89,8 @@ __attribute__((target("avx2"))) void blend_bytes(const uint8_t* a, const uint8_t
   for (; i < n; ++i) out[i] = static_cast<uint8_t>((a[i] * (256 - w) + b[i] * w + 128) >> 8);
 }
 
-}  // namespace avx2
+}  // namespace scaler_vector
 
-}  // namespace pc::sdl
-
-#else
-
-namespace pc::sdl {
-
-bool vector_scaler_available() {
-  return false;
-}
-
-namespace avx2 {
-
-void repeat_row(const uint32_t*, int, const Octet*, int, uint32_t*) {}
-void blend_row(const uint32_t*, int, const Octet*, int, uint32_t*) {}
-void blend_bytes(const uint8_t*, const uint8_t*, unsigned, uint8_t*, size_t) {}
-
-}  // namespace avx2
-
-}  // namespace pc::sdl
+}  // namespace pc
 
 #endif
