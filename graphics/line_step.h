@@ -107,12 +107,13 @@ struct Step {
   }
 }
 
-// The line as a curve step, if it is one; false, with nothing drawn, if not. In the page it
-// is a function of its own, which never naps: the line calls that use it may nap in their
-// report, and Asyncify's rewrite of them would otherwise take in the step. It has two callers
-// (a call's quick path and its full one), so the page's optimiser, which merges a function
-// with one caller into that caller, keeps it apart.
-#ifdef __EMSCRIPTEN__
+// The line as a curve step, if it is one; false, with nothing drawn, if not. In the page's
+// Asyncify build it is a function of its own, which never naps: the line calls that use it
+// may nap in their report, and Asyncify's rewrite of them would otherwise take in the step.
+// It has two callers (a call's quick path and its full one), so the page's optimiser, which
+// merges a function with one caller into that caller, keeps it apart. Everywhere else (the
+// page's JSPI build too, which nothing rewrites) it is part of the call.
+#ifdef TESS_WEB_ASYNCIFY
 #define TESS_CURVE_STEP_INLINING gnu::noinline
 #else
 #define TESS_CURVE_STEP_INLINING gnu::always_inline
