@@ -102,14 +102,14 @@ void Scaler::prepare(int src_w, int src_h, int dst_w, int dst_h) {
     std::fill_n(&lane_weight_[static_cast<size_t>(j) * 4], 4, w);
   }
   octets_.clear();
-  period_kernel_ = -1;
+  period_.kernel = -1;
 #if defined(__wasm_simd128__)
   if (vector_ && blend_x_) {
-    period_kernel_ =
-        scaler_vector::period_kernel(x_, src_w, dst_w, &period_blocks_, &period_pixels_);
+    period_.kernel =
+        scaler_vector::period_kernel(x_, src_w, dst_w, &period_.blocks, &period_.pixels);
   }
 #endif
-  if (vector_ && period_kernel_ < 0 && (whole_x_ > 0 || blend_x_)) {
+  if (vector_ && period_.kernel < 0 && (whole_x_ > 0 || blend_x_)) {
     const bool blend = whole_x_ == 0;
     octets_.resize((static_cast<size_t>(dst_w) + 7) / 8);
     for (size_t k = 0; k < octets_.size(); ++k) {
@@ -157,16 +157,16 @@ void Scaler::scale_row(const uint32_t* src, uint32_t* out) const {
     if (whole_x_ > 0) return scaler_vector::repeat_row(src, src_w_, octets_.data(), count, out);
     return scaler_vector::blend_row(src, src_w_, octets_.data(), count, out);
   }
-  if (whole_x_ > 0 && period_kernel_ < 0) {
+  if (whole_x_ > 0 && period_.kernel < 0) {
     const int f = whole_x_;
     for (int i = 0; i < src_w_; ++i) std::fill_n(out + i * f, f, src[i]);
     return;
   }
   int j = 0;
 #if defined(__wasm_simd128__)
-  if (period_kernel_ >= 0) {
-    scaler_vector::period_row(period_kernel_, src, period_blocks_, out);
-    j = period_pixels_;
+  if (period_.kernel >= 0) {
+    scaler_vector::period_row(period_.kernel, src, period_.blocks, out);
+    j = period_.pixels;
   }
 #endif
   if (blend_x_) {

@@ -35,7 +35,7 @@ Snapshot screen() {
   for (int x : {0, 1, 2, 5, 6, 7}) set(x, 10, 7);
   for (int r = 0; r < 8; r++)
     for (int c = 0; c < 8; c++)
-      if ((pc::kFont8x8['A'][r] >> (7 - c)) & 1) set(16 + c, 2 + r, 15);
+      if ((pc::kFont8x8[static_cast<unsigned char>('A')][r] >> (7 - c)) & 1) set(16 + c, 2 + r, 15);
   s.palette[3][0] = 65;  // level 16
   return s;
 }

@@ -74,9 +74,13 @@ class Scaler {
   std::vector<int> second_;            // the input pixel after each output pixel's first
   std::vector<uint16_t> lane_weight_;  // the second's weight, once for each byte of a pixel
   std::vector<Octet> octets_;          // the vector path's across an axis that grows
-  int period_kernel_ = -1;             // the page's kernel across an axis of fixed ratio, or -1
-  int period_blocks_ = 0;              // its whole periods in a row
-  int period_pixels_ = 0;              // and their output pixels
+  // The page's kernel across an axis of fixed ratio (-1: none; never natively), its whole
+  // periods in a row and their output pixels.
+  struct Period {
+    int kernel = -1;
+    int blocks = 0;
+    int pixels = 0;
+  } period_;
   int row_stride_ = 0;                 // pixels between rows_, whole octets
   AxisTaps x_;
   AxisTaps y_;
