@@ -358,7 +358,6 @@
     frameWanted = true;
     requestAnimationFrame(() => {
       frameWanted = false;
-      draw();
       Module._tess_web_frame(0);
     });
   }
@@ -397,7 +396,10 @@
     Module._tess_web_screen_size(width, height);
   }
 
-  window.addEventListener('resize', draw);
+  // Whatever changes the element's size (the window, full screen, the bar) is told as it is
+  // laid out, not looked for at every frame.
+  if (typeof ResizeObserver === 'function') new ResizeObserver(draw).observe(screen);
+  else window.addEventListener('resize', draw);
   // A new device pixel ratio (the window taken to another screen, a zoom) may leave the
   // element's size in CSS pixels as it was.
   function watchRatio() {
